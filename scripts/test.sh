@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The whole test suite on a fresh machine: installs what the build needs, builds every
+# target in Release, checks the bundles for undefined symbols and runs all tests (unit
+# tests and the host-level tests that load the built VST3 and LV2 bundles).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${HALCYNE_BUILD_DIR:-$ROOT/build}"
+
+bash "$ROOT/scripts/setup.sh"
+bash "$ROOT/scripts/build.sh"
+bash "$ROOT/scripts/check-bundles.sh" "$BUILD_DIR"
+
+# Tests that open windows run under a virtual display.
+cd "$BUILD_DIR"
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j 2

@@ -1,0 +1,77 @@
+#include "StateXml.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace halcyne
+{
+
+bool isFiniteNumberText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return false;
+
+    // Plain decimal notation only: digits, one point, an optional sign and exponent.
+    if (! trimmed.containsOnly ("0123456789+-.eE"))
+        return false;
+
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+
+    if (end == utf8.c_str() || *end != '\0')
+        return false;
+
+    return std::isfinite (value);
+}
+
+bool applyStateXml (juce::AudioProcessorValueTreeState& parameters, const juce::XmlElement& xml)
+{
+    const auto type = parameters.state.getType().toString();
+
+    if (! xml.getTagName().equalsIgnoreCase (type))
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (xml);
+
+    if (! tree.isValid())
+        return false;
+
+    // Keep the tree's canonical type even when the file spelled it in another case.
+    if (tree.getType().toString() != type)
+    {
+        juce::ValueTree renamed (parameters.state.getType());
+        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+        tree = renamed;
+    }
+
+    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+    for (auto child : tree)
+    {
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        const auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString());
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto& value = child.getProperty (valueProperty);
+        const bool finite = value.isString() ? isFiniteNumberText (value.toString())
+                                             : std::isfinite ((double) value);
+
+        if (! finite)
+        {
+            const auto* current = parameters.getRawParameterValue (parameter->paramID);
+            child.setProperty (valueProperty, current != nullptr ? current->load() : 0.0f, nullptr);
+        }
+    }
+
+    parameters.replaceState (tree);
+    return true;
+}
+
+} // namespace halcyne

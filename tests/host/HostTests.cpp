@@ -1,0 +1,169 @@
+// Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a host would.
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+struct Loaded
+{
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& manager, const juce::String& name)
+{
+    for (auto* f : manager.getFormats())
+        if (f->getName() == name)
+            return f;
+    return nullptr;
+}
+
+Loaded load (juce::AudioPluginFormatManager& manager, const juce::String& formatName)
+{
+    Loaded result;
+    auto* format = findFormat (manager, formatName);
+    if (format == nullptr)
+        return result;
+
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    if (formatName == "VST3")
+    {
+        format->findAllTypesForFile (types, HALCYNE_VST3_BUNDLE);
+    }
+    else
+    {
+        // LV2 plug-ins are identified by URI; scan the bundle's folder to find it.
+        const juce::File bundle (HALCYNE_LV2_BUNDLE);
+        juce::FileSearchPath path (bundle.getParentDirectory().getFullPathName());
+        for (const auto& uri : format->searchPathsForPlugins (path, true, false))
+            format->findAllTypesForFile (types, uri);
+    }
+
+    for (auto* t : types)
+    {
+        if (t->name == "Halcyne")
+        {
+            result.description = *t;
+            juce::String error;
+            result.instance = manager.createPluginInstance (*t, 48000.0, 512, error);
+            EXPECT_TRUE (error.isEmpty()) << error;
+            break;
+        }
+    }
+
+    return result;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (100) == name)
+            return param;
+    return nullptr;
+}
+
+class HostedPlugin : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override { manager.addDefaultFormats(); }
+    juce::AudioPluginFormatManager manager;
+};
+} // namespace
+
+TEST_P (HostedPlugin, IdentityParametersAudioAndState)
+{
+    const juce::String formatName (GetParam());
+    auto loaded = load (manager, formatName);
+    ASSERT_NE (loaded.instance, nullptr) << "could not load the " << formatName << " bundle";
+
+    auto& plugin = *loaded.instance;
+    const auto& d = loaded.description;
+
+    EXPECT_EQ (d.name, "Halcyne");
+    EXPECT_EQ (d.manufacturerName, "Vexa Production");
+    EXPECT_EQ (d.version, "0.1.59");
+    EXPECT_FALSE (d.isInstrument);
+    if (formatName == "VST3")
+        EXPECT_EQ (d.category, "Fx|Delay|Reverb");
+
+    // Forty parameters; the host sees "Bypass" as the plug-in's bypass switch.
+    int named = 0;
+    for (const auto* name : { "Input Gain", "Output Gain", "Master Mix", "Gate Rate", "Delay Time",
+                              "Reverb Decay", "Shimmer Air", "Gate Division", "Shimmer Enabled" })
+        named += findParameter (plugin, name) != nullptr ? 1 : 0;
+    EXPECT_EQ (named, 9);
+    EXPECT_GE (plugin.getParameters().size(), 40);
+    EXPECT_LE (plugin.getParameters().size(), 41);
+    ASSERT_NE (plugin.getBypassParameter(), nullptr);
+
+    if (formatName == "VST3")
+    {
+        EXPECT_EQ (plugin.getParameters().size(), 40);
+        EXPECT_EQ (plugin.getNumPrograms(), 1);
+        EXPECT_EQ (plugin.getProgramName (0), "Default");
+    }
+
+    // Audio: stereo in, stereo out, the reported latency, finite output.
+    plugin.enableAllBuses();
+    plugin.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin.getLatencySamples(), 1932);
+    EXPECT_DOUBLE_EQ (plugin.getTailLengthSeconds(), 12.0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    double energy = 0.0;
+
+    for (int block = 0; block < 16; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                buffer.setSample (c, n, random.nextFloat() - 0.5f);
+
+        plugin.processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, n)));
+                energy += buffer.getSample (c, n) * buffer.getSample (c, n);
+            }
+    }
+    EXPECT_GT (energy, 1.0);   // the delayed input came through
+
+    // Bypass through the host's bypass parameter: the input passes unchanged, without latency.
+    plugin.getBypassParameter()->setValueNotifyingHost (1.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 512; ++n)
+            buffer.setSample (c, n, (float) ((n * 7 + c * 3) % 17) / 17.0f - 0.5f);
+    const juce::AudioBuffer<float> input (buffer);
+    plugin.processBlock (buffer, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 512; ++n)
+            ASSERT_FLOAT_EQ (buffer.getSample (c, n), input.getSample (c, n));
+    plugin.getBypassParameter()->setValueNotifyingHost (0.0f);
+    plugin.releaseResources();
+
+    // State round trip through the host interface.
+    auto* time = findParameter (plugin, "Delay Time");
+    auto* shimmer = findParameter (plugin, "Shimmer Enabled");
+    ASSERT_NE (time, nullptr);
+    ASSERT_NE (shimmer, nullptr);
+    time->setValueNotifyingHost (0.25f);
+    shimmer->setValueNotifyingHost (1.0f);
+    const auto expectedTime = time->getValue();
+
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    EXPECT_GT (state.getSize(), 100u);
+
+    auto second = load (manager, formatName);
+    ASSERT_NE (second.instance, nullptr);
+    second.instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (findParameter (*second.instance, "Delay Time")->getValue(), expectedTime, 1.0e-4f);
+    EXPECT_EQ (findParameter (*second.instance, "Shimmer Enabled")->getValue(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));
