@@ -70,6 +70,20 @@ bool applyStateXml (juce::AudioProcessorValueTreeState& parameters, const juce::
         }
     }
 
+    // A parameter the state does not mention keeps its current value. (Left to itself the
+    // framework would append an empty child, which resets the parameter to its default.)
+    for (auto* p : parameters.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr || tree.getChildWithProperty (idProperty, ranged->paramID).isValid())
+            continue;
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty (idProperty, ranged->paramID, nullptr);
+        child.setProperty (valueProperty, parameters.getRawParameterValue (ranged->paramID)->load(), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
     parameters.replaceState (tree);
     return true;
 }

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "TestHelpers.h"
+
+using namespace halcyne;
+using namespace halcyne::test;
+
+namespace
+{
+class FixedTempoPlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit FixedTempoPlayHead (double b) : bpm (b) {}
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+    double bpm;
+};
+
+void expectDelayedCopy (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out,
+                        int latency, float gain, float tolerance = 1.0e-6f)
+{
+    for (int c = 0; c < out.getNumChannels(); ++c)
+    {
+        for (int n = 0; n < out.getNumSamples(); ++n)
+        {
+            const auto expected = n < latency ? 0.0f : in.getSample (c, n - latency) * gain;
+            ASSERT_NEAR (out.getSample (c, n), expected, tolerance) << "channel " << c << " sample " << n;
+        }
+    }
+}
+} // namespace
+
+TEST (Driver, LatencyIsTheShimmerGrainLatency)
+{
+    struct RateCase { double rate; int latency; };
+    for (const auto& c : { RateCase { 44100.0, 1775 }, RateCase { 48000.0, 1932 }, RateCase { 96000.0, 3864 } })
+    {
+        HalcyneAudioProcessor p;
+        prepare (p, c.rate, 512);
+        EXPECT_EQ (p.getLatencySamples(), c.latency) << c.rate;
+
+        setParam (p, "shimmerEnabled", 1.0f);
+        prepare (p, c.rate, 256);
+        EXPECT_EQ (p.getLatencySamples(), c.latency) << c.rate;
+    }
+}
+
+TEST (Driver, BypassIsIdentityWithoutLatencyAndStillMeters)
+{
+    HalcyneAudioProcessor p;
+    setParam (p, "bypass", 1.0f);
+    setParam (p, "delayEnabled", 1.0f);
+    setParam (p, "inputGain", 12.0f);
+    prepare (p, 48000.0, 256);
+
+    const auto in = makeNoise (2, 2048, 0.8f);
+    const auto out = processInBlocks (p, in, 256);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < in.getNumSamples(); ++n)
+            ASSERT_EQ (out.getSample (c, n), in.getSample (c, n));
+
+    EXPECT_GT (p.inputLevel.load(), 0.5f);
+}
+
+TEST (Driver, AllStagesOffIsGainsAndLatency)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        HalcyneAudioProcessor p;
+        setParam (p, "inputGain", 6.0f);
+        setParam (p, "outputGain", -3.0f);
+        prepare (p, rate, 512);
+
+        const auto in = makeNoise (2, 8192, 0.5f);
+        const auto out = processInBlocks (p, in, 512);
+        const auto gain = juce::Decibels::decibelsToGain (6.0f) * juce::Decibels::decibelsToGain (-3.0f);
+        expectDelayedCopy (in, out, p.getLatencySamples(), gain);
+    }
+}
+
+TEST (Driver, MasterMixZeroIsTheAlignedDryWhateverTheStagesDo)
+{
+    HalcyneAudioProcessor p;
+    setParam (p, "masterMix", 0.0f);
+    setParam (p, "gateEnabled", 1.0f);
+    setParam (p, "delayEnabled", 1.0f);
+    setParam (p, "reverbEnabled", 1.0f);
+    setParam (p, "inputGain", -6.0f);
+    prepare (p, 48000.0, 300);
+
+    const auto in = makeNoise (2, 9000, 0.5f);
+    const auto out = processInBlocks (p, in, 300);
+    expectDelayedCopy (in, out, 1932, juce::Decibels::decibelsToGain (-6.0f));
+}
+
+TEST (Driver, GainStepsRampLinearlyOverTwentyMilliseconds)
+{
+    const double rate = 44100.0;
+    HalcyneAudioProcessor p;
+    prepare (p, rate, 4096);
+    const int latency = p.getLatencySamples();
+
+    juce::AudioBuffer<float> ones (2, 4096);
+    juce::MidiBuffer midi;
+
+    // Fill the alignment lines with a steady signal.
+    ones.clear();
+    for (int c = 0; c < 2; ++c) juce::FloatVectorOperations::fill (ones.getWritePointer (c), 1.0f, 4096);
+    p.processBlock (ones, midi);
+
+    // Output gain step: applied at the output, so it ramps right away.
+    setParam (p, "outputGain", -6.0f);
+    for (int c = 0; c < 2; ++c) juce::FloatVectorOperations::fill (ones.getWritePointer (c), 1.0f, 4096);
+    p.processBlock (ones, midi);
+
+    const auto target = juce::Decibels::decibelsToGain (-6.0f);
+    const int ramp = (int) std::floor (0.02 * rate);
+    EXPECT_EQ (ramp, 882);
+    for (int n = 0; n < 1200; ++n)
+    {
+        const auto expected = n < ramp ? 1.0f + (target - 1.0f) * (float) (n + 1) / (float) ramp : target;
+        ASSERT_NEAR (ones.getSample (0, n), expected, 2.0e-5f) << n;
+    }
+
+    // Input gain step: the ramp appears after the latency.
+    setParam (p, "outputGain", 0.0f);
+    p.outputGainSmoothed.setCurrentAndTargetValue (1.0f);
+    setParam (p, "inputGain", -6.0f);
+    juce::AudioBuffer<float> longBlock (2, 4096);
+    for (int c = 0; c < 2; ++c) juce::FloatVectorOperations::fill (longBlock.getWritePointer (c), 1.0f, 4096);
+    p.processBlock (longBlock, midi);
+
+    for (int k = 0; k < 1000 && latency + k < 4096; ++k)
+    {
+        const auto expected = k < ramp ? 1.0f + (target - 1.0f) * (float) (k + 1) / (float) ramp : target;
+        ASSERT_NEAR (longBlock.getSample (1, latency + k), expected, 2.0e-5f) << k;
+    }
+
+    // The shimmer blend ramps over 25 ms.
+    p.shimmerMixSmoothed.setTargetValue (0.9f);
+    int steps = 0;
+    while (p.shimmerMixSmoothed.isSmoothing()) { p.shimmerMixSmoothed.getNextValue(); ++steps; }
+    EXPECT_EQ (steps, (int) std::floor (0.025 * rate));
+}
+
+TEST (Driver, MonoInputFeedsBothOutputs)
+{
+    HalcyneAudioProcessor p;
+    ASSERT_TRUE (setLayout (p, 1, 2));
+    prepare (p, 48000.0, 512);
+
+    auto in = makeNoise (2, 4096, 0.5f);
+    in.clear (1, 0, 4096);
+    in.setSample (1, 10, 123.0f); // junk on the second channel is replaced by the input
+    const auto out = processInBlocks (p, in, 512);
+
+    for (int n = 0; n < 4096; ++n)
+        ASSERT_EQ (out.getSample (0, n), out.getSample (1, n));
+
+    expectDelayedCopy (in, juce::AudioBuffer<float> (const_cast<float**> (out.getArrayOfReadPointers()), 1, 4096), 1932, 1.0f);
+}
+
+TEST (Driver, StageOrderChangesTheResult)
+{
+    auto render = [] (const char* order)
+    {
+        HalcyneAudioProcessor p;
+        setParam (p, "gateEnabled", 1.0f);
+        setParam (p, "delayEnabled", 1.0f);
+        setParam (p, "delayMix", 50.0f);
+        setParam (p, "delayDivision", 15.0f);   // 1/32: half a chop cycle, so the two orders differ
+        p.parameters.state.setProperty ("stageOrder", order, nullptr);
+        prepare (p, 48000.0, 512);
+        return processInBlocks (p, makeNoise (2, 48000, 0.5f), 512);
+    };
+
+    const auto gateFirst = render ("GDR");
+    const auto delayFirst = render ("DGR");
+    const auto same = render ("GDR");
+
+    double difference = 0.0, identical = 0.0;
+    for (int n = 0; n < 48000; ++n)
+    {
+        difference += std::abs (gateFirst.getSample (0, n) - delayFirst.getSample (0, n));
+        identical += std::abs (gateFirst.getSample (0, n) - same.getSample (0, n));
+    }
+
+    EXPECT_GT (difference, 100.0);
+    EXPECT_EQ (identical, 0.0);
+}
+
+TEST (Driver, TempoFromHostOr120)
+{
+    auto firstEcho = [] (juce::AudioPlayHead* head)
+    {
+        HalcyneAudioProcessor p;
+        setParam (p, "delayEnabled", 1.0f);
+        setParam (p, "delayDivision", 6.0f);   // 1/4
+        setParam (p, "delayMix", 100.0f);
+        setParam (p, "delayFeedback", 0.0f);
+        p.setPlayHead (head);
+        prepare (p, 48000.0, 512);
+        const auto out = processInBlocks (p, makeImpulse (2, 60000, 0), 512);
+        return firstAbove (out, 0, 0.1f) - p.getLatencySamples();
+    };
+
+    EXPECT_EQ (firstEcho (nullptr), 24000);             // 120 BPM: a quarter is 0.5 s
+
+    FixedTempoPlayHead ninety (90.0);
+    EXPECT_EQ (firstEcho (&ninety), 32000);             // 90 BPM: 0.6667 s
+
+    FixedTempoPlayHead tooSlow (1.0);                   // not a usable tempo: 120 stays
+    EXPECT_EQ (firstEcho (&tooSlow), 24000);
+}
+
+TEST (Driver, InputLevelHoldsPeaksAndDecays)
+{
+    HalcyneAudioProcessor p;
+    prepare (p, 48000.0, 256);
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    block.setSample (1, 17, -0.75f);
+    p.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (p.inputLevel.load(), 0.75f);
+
+    float expected = 0.75f;
+    for (int i = 0; i < 5; ++i)
+    {
+        block.clear();
+        block.setSample (0, 3, 0.1f);   // below the held value: still decays
+        p.processBlock (block, midi);
+        expected *= 0.86f;
+        EXPECT_FLOAT_EQ (p.inputLevel.load(), expected);
+    }
+}
+
+TEST (Driver, SwitchedOffStageKeepsItsTail)
+{
+    HalcyneAudioProcessor p;
+    setParam (p, "delayEnabled", 1.0f);
+    setParam (p, "delaySync", 0.0f);
+    setParam (p, "delayTimeMs", 100.0f);
+    setParam (p, "delayMix", 100.0f);
+    setParam (p, "delayFeedback", 0.0f);
+    prepare (p, 48000.0, 480);
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<float> block (2, 480);
+    block.clear();
+    block.setSample (0, 0, 1.0f);
+    block.setSample (1, 0, 1.0f);
+    p.processBlock (block, midi);   // impulse enters the line
+
+    setParam (p, "delayEnabled", 0.0f);
+    for (int i = 0; i < 20; ++i) { block.clear(); p.processBlock (block, midi); }
+
+    setParam (p, "delayEnabled", 1.0f);
+    juce::AudioBuffer<float> resumed (2, 48000);
+    resumed.clear();
+    const auto out = processInBlocks (p, resumed, 480);
+    const auto echo = firstAbove (out, 0, 0.5f);
+    // The echo was 9 blocks (4320 samples) from due when frozen; it arrives after resuming,
+    // plus the alignment latency.
+    EXPECT_EQ (echo, 4800 - 480 + 1932);
+}

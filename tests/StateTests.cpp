@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "TestHelpers.h"
+
+using namespace halcyne;
+using namespace halcyne::test;
+
+namespace
+{
+juce::MemoryBlock saveState (HalcyneAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock blobFromXmlText (const juce::String& xmlText, int declaredLengthAdjust = 0)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    const auto utf8 = xmlText.toUTF8();
+    const auto length = (int) std::strlen (utf8.getAddress());
+    out.writeInt (length + 1 + declaredLengthAdjust);
+    out.write (utf8.getAddress(), (size_t) length);
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+std::vector<float> allValues (HalcyneAudioProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* param : p.getParameters())
+        v.push_back (dynamic_cast<juce::RangedAudioParameter*> (param)->convertFrom0to1 (param->getValue()));
+    return v;
+}
+
+void setSomeValues (HalcyneAudioProcessor& p)
+{
+    setParam (p, "inputGain", -3.5f);
+    setParam (p, "gateDivision", 7.0f);
+    setParam (p, "delayTimeMs", 512.3f);
+    setParam (p, "delayPingPong", 1.0f);
+    setParam (p, "shimmerEnabled", 1.0f);
+    setParam (p, "reverbDecay", 12.25f);
+}
+} // namespace
+
+TEST (State, BlobLayout)
+{
+    HalcyneAudioProcessor p;
+    const auto block = saveState (p);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text = juce::String::fromUTF8 ((const char*) bytes + 8, (int) block.getSize() - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+    EXPECT_FALSE (text.contains ("stageOrder"));
+    EXPECT_TRUE (text.contains ("<PARAM id=\"delayTimeMs\" value=\"350.0\"/>"));
+}
+
+TEST (State, RoundTripWithOrder)
+{
+    HalcyneAudioProcessor a;
+    setSomeValues (a);
+    a.parameters.state.setProperty ("stageOrder", "DRG", nullptr);
+    const auto block = saveState (a);
+
+    HalcyneAudioProcessor b;
+    b.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (allValues (a), allValues (b));
+    EXPECT_EQ (b.getStageOrder(), (StageOrder { StageId::delay, StageId::space, StageId::gate }));
+    EXPECT_EQ (saveState (b), block);
+}
+
+TEST (State, WithoutOrderAttributeResetsOrder)
+{
+    HalcyneAudioProcessor fresh;
+    const auto noOrder = saveState (fresh);
+
+    HalcyneAudioProcessor p;
+    p.parameters.state.setProperty ("stageOrder", "RDG", nullptr);
+    ASSERT_EQ (p.getStageOrder()[0], StageId::space);
+
+    p.setStateInformation (noOrder.getData(), (int) noOrder.getSize());
+    EXPECT_EQ (p.getStageOrder(), defaultStageOrder);
+}
+
+TEST (State, MissingParamChildrenKeepCurrentValues)
+{
+    HalcyneAudioProcessor p;
+    setParam (p, "delayTimeMs", 777.0f);
+    setParam (p, "gateDepth", 12.0f);
+
+    const auto blob = blobFromXmlText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS stageOrder=\"RGD\">"
+        "<PARAM id=\"gateDepth\" value=\"55.5\"/><PARAM id=\"unknownThing\" value=\"3\"/>"
+        "<PARAM id=\"reverbSize\"/></PARAMETERS>");
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 55.5f);
+    EXPECT_FLOAT_EQ (getParam (p, "delayTimeMs"), 777.0f);   // no child: kept
+    EXPECT_FLOAT_EQ (getParam (p, "reverbSize"), 65.0f);     // child without value: default
+    EXPECT_EQ (p.getStageOrder(), (StageOrder { StageId::space, StageId::gate, StageId::delay }));
+
+    // The framework appends the missing children, so a later save is complete.
+    const auto saved = saveState (p);
+    const auto text = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
+    EXPECT_TRUE (text.contains ("id=\"delayTimeMs\" value=\"777.0\""));
+}
+
+TEST (State, MalformedStatesChangeNothing)
+{
+    HalcyneAudioProcessor reference;
+    const auto good = saveState (reference);
+
+    auto truncated = good;
+    truncated.setSize (6);
+
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+
+    auto zeroLength = good;
+    static_cast<juce::uint32*> (zeroLength.getData())[1] = 0;
+
+    auto negativeLength = good;
+    static_cast<juce::uint32*> (negativeLength.getData())[1] = 0x80000000u;
+
+    const juce::MemoryBlock eightBytes (good.getData(), 8);
+
+    struct Case { const char* name; juce::MemoryBlock blob; };
+    const Case cases[] {
+        { "empty", {} },
+        { "eight bytes", eightBytes },
+        { "truncated", truncated },
+        { "wrong magic", wrongMagic },
+        { "declared length 0", zeroLength },
+        { "negative length", negativeLength },
+        { "broken xml", blobFromXmlText ("<?xml version=\"1.0\"?> <PARAMETERS><PARAM id=") },
+        { "wrong root", blobFromXmlText ("<PRESET stageOrder=\"RDG\"><PARAM id=\"gateDepth\" value=\"3\"/></PRESET>") },
+        { "binary junk", blobFromXmlText (juce::String::fromUTF8 ("\x01\x02\xff\xfe garbage")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HalcyneAudioProcessor p;
+        setSomeValues (p);
+        p.parameters.state.setProperty ("stageOrder", "RDG", nullptr);
+        const auto before = allValues (p);
+
+        p.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
+
+        EXPECT_EQ (allValues (p), before);
+        EXPECT_EQ (p.getStageOrder()[0], StageId::space);
+    }
+
+    // A declared length larger than the data is read up to the data's end.
+    {
+        HalcyneAudioProcessor p;
+        const auto blob = blobFromXmlText ("<PARAMETERS><PARAM id=\"gateDepth\" value=\"42\"/></PARAMETERS>", 1000);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 42.0f);
+    }
+}
+
+TEST (State, LowerCaseRootIsAccepted)
+{
+    HalcyneAudioProcessor p;
+    const auto blob = blobFromXmlText ("<parameters stageOrder=\"DGR\"><PARAM id=\"gateDepth\" value=\"20\"/></parameters>");
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 20.0f);
+    EXPECT_EQ (p.getStageOrder()[0], StageId::delay);
+    EXPECT_EQ (p.parameters.state.getType().toString(), "PARAMETERS");
+}
+
+TEST (State, NonFiniteAndOutOfRangeValues)
+{
+    HalcyneAudioProcessor p;
+    setParam (p, "delayFeedback", 60.0f);
+    setParam (p, "gateDepth", 30.0f);
+    setParam (p, "reverbDecay", 5.0f);
+    setParam (p, "inputGain", 3.0f);
+
+    const auto blob = blobFromXmlText (
+        "<PARAMETERS>"
+        "<PARAM id=\"delayFeedback\" value=\"nan\"/>"
+        "<PARAM id=\"gateDepth\" value=\"inf\"/>"
+        "<PARAM id=\"reverbDecay\" value=\"loud\"/>"
+        "<PARAM id=\"inputGain\" value=\"-1e400\"/>"
+        "<PARAM id=\"outputGain\" value=\"99\"/>"
+        "<PARAM id=\"masterMix\" value=\"-5\"/>"
+        "</PARAMETERS>");
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    for (auto* param : p.getParameters())
+        EXPECT_TRUE (std::isfinite (param->getValue()));
+
+    EXPECT_FLOAT_EQ (getParam (p, "delayFeedback"), 60.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 30.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "reverbDecay"), 5.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "inputGain"), 3.0f);
+    EXPECT_FLOAT_EQ (getParam (p, "outputGain"), 24.0f);   // limited to the range
+    EXPECT_FLOAT_EQ (getParam (p, "masterMix"), 0.0f);
+}
