@@ -34,7 +34,6 @@ struct InterpolatedDelayLine
         {
             buffer.setSize (1, wanted, false, true, false);
             buffer.clear();
-            data = buffer.getWritePointer (0);
             cleared = true;
         }
 
@@ -44,8 +43,8 @@ struct InterpolatedDelayLine
     /** Clears the memory (if anything was written since the last clear) and rewinds. */
     void clear() noexcept
     {
-        if (! cleared && data != nullptr)
-            juce::FloatVectorOperations::clear (data, getLength());
+        if (! cleared && getLength() > 0)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (0), getLength());
 
         cleared = true;
         writeIndex = 0;
@@ -59,7 +58,7 @@ struct InterpolatedDelayLine
 
     void write (float x) noexcept
     {
-        data[writeIndex] = x;
+        buffer.getWritePointer (0)[writeIndex] = x;
         cleared = false;
         if (++writeIndex >= getLength())
             writeIndex = 0;
@@ -78,12 +77,12 @@ struct InterpolatedDelayLine
         const auto i0 = ((int) fl) % length;
         const auto i1 = (i0 + 1) % length;
         const auto f = (float) (r - fl);
+        const auto* data = buffer.getReadPointer (0);
         const auto x0 = data[i0];
         return x0 + f * (data[i1] - x0);
     }
 
 private:
-    float* data = nullptr;
     bool cleared = true;
 };
 

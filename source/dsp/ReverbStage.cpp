@@ -1,0 +1,219 @@
+#include "ReverbStage.h"
+
+#include <algorithm>
+
+namespace halcyne
+{
+
+namespace
+{
+    // Line lengths are mutually prime-ish so the modes spread evenly; each line has its own
+    // pair of slow wobbles so no two lines beat together.
+    constexpr std::array<float, ReverbStage::numLines> lineLengthsMs {
+        29.7f, 31.3f, 34.9f, 37.1f, 39.7f, 41.3f, 44.1f, 47.9f,
+        50.1f, 53.3f, 56.3f, 59.9f, 63.7f, 67.1f, 70.3f, 73.7f
+    };
+
+    constexpr std::array<float, ReverbStage::numLines> fastRatesHz {
+        0.13f, 0.19f, 0.11f, 0.27f, 0.17f, 0.23f, 0.29f, 0.15f,
+        0.21f, 0.31f, 0.14f, 0.26f, 0.18f, 0.33f, 0.22f, 0.28f
+    };
+
+    constexpr std::array<float, ReverbStage::numLines> slowRatesHz {
+        0.031f, 0.047f, 0.026f, 0.059f, 0.038f, 0.052f, 0.029f, 0.044f,
+        0.061f, 0.034f, 0.048f, 0.024f, 0.056f, 0.041f, 0.033f, 0.053f
+    };
+
+    // Early reflections: time, level and an equal-power pan pair (cos θ, sin θ).
+    constexpr std::array<float, ReverbStage::numTaps> earlyTapMs { 5.3f, 11.7f, 17.9f, 24.1f, 31.3f, 41.7f, 53.9f, 67.3f };
+    constexpr std::array<float, ReverbStage::numTaps> earlyTapGain { 0.62f, 0.55f, 0.50f, 0.44f, 0.38f, 0.30f, 0.24f, 0.18f };
+
+    constexpr std::array<float, ReverbStage::numTaps> earlyTapPanL {
+        0.95105654f, 0.30901697f, 0.87249601f, 0.48862118f, 0.98768836f, 0.15643449f, 0.80901700f, 0.58778518f
+    };
+
+    constexpr std::array<float, ReverbStage::numTaps> earlyTapPanR {
+        0.30901697f, 0.95105654f, 0.48862120f, 0.87249607f, 0.15643446f, 0.98768836f, 0.58778524f, 0.80901706f
+    };
+
+    constexpr float lineSeconds = 0.416f;
+    constexpr float preDelaySeconds = 0.3f;
+    constexpr float earlySeconds = 0.12f;
+
+    constexpr double initialFastPhase (int i) noexcept { return i * 0.0625; }
+    constexpr double initialSlowPhase (int i) noexcept { return i * 0.0625 * 0.618; }
+
+    float clampToLine (float d, const InterpolatedDelayLine& line) noexcept
+    {
+        return juce::jlimit (0.0f, line.maxReadDistance(), d);
+    }
+
+    // Peaking cut of 6 dB at 295 Hz, Q 2, after the audio-EQ cookbook; takes the boxiness out
+    // of the tail.
+    void setLowMidCut (Biquad& f) noexcept
+    {
+        f.b0 = 1.0f;
+        f.b1 = f.b2 = f.a1 = f.a2 = 0.0f;
+
+        if (f.sampleRate <= 0.0)
+            return;
+
+        const auto w = 1853.5397f / (float) f.sampleRate;
+        const auto A = std::pow (10.0f, -0.15f);
+        const auto alpha = std::sin (w) * 0.25f;
+        const auto a0 = 1.0f + alpha / A;
+
+        f.b0 = (1.0f + alpha * A) / a0;
+        f.b1 = -2.0f * std::cos (w) / a0;
+        f.b2 = (1.0f - alpha * A) / a0;
+        f.a1 = f.b1;
+        f.a2 = (1.0f - alpha / A) / a0;
+    }
+}
+
+//==============================================================================
+void ReverbStage::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    lengths = lineLengthsMs;
+    rates = fastRatesHz;
+    slowRates = slowRatesHz;
+    tapMs = earlyTapMs;
+    tapGain = earlyTapGain;
+    tapPanL = earlyTapPanL;
+    tapPanR = earlyTapPanR;
+
+    for (int i = 0; i < numLines; ++i)
+    {
+        lines[(size_t) i].prepare (sampleRate, lineSeconds);
+        dampers[(size_t) i].sampleRate = sampleRate;
+        dampers[(size_t) i].reset();
+        phaseFast[(size_t) i] = initialFastPhase (i);
+        phaseSlow[(size_t) i] = initialSlowPhase (i);
+    }
+
+    preDelayLine.prepare (sampleRate, preDelaySeconds);
+    earlyLine.prepare (sampleRate, earlySeconds);
+
+    for (auto* f : { &lowMidCutL, &lowMidCutR })
+    {
+        f->sampleRate = sampleRate;
+        f->reset();
+        setLowMidCut (*f);
+    }
+
+    updateDerivedParameters();
+    reset();
+}
+
+void ReverbStage::updateDerivedParameters() noexcept
+{
+    lengthScale = size * 1.15f + 0.35f;
+    preDelaySamples = (float) ((double) preDelayMs * 0.001 * sampleRate);
+    modDepthFast = (float) sampleRate * (modulation * 0.0038f);
+    modDepthSlow = (float) sampleRate * (modulation * 0.0032f);
+
+    const auto cutoffHz = 18000.0f - 16800.0f * damping;
+
+    for (auto& d : dampers)
+        d.setCutoff (cutoffHz);
+}
+
+void ReverbStage::reset() noexcept
+{
+    for (int i = 0; i < numLines; ++i)
+    {
+        lines[(size_t) i].clear();
+        dampers[(size_t) i].reset();
+        phaseFast[(size_t) i] = initialFastPhase (i);
+        phaseSlow[(size_t) i] = initialSlowPhase (i);
+    }
+
+    preDelayLine.clear();
+    earlyLine.clear();
+    lowMidCutL.reset();
+    lowMidCutR.reset();
+}
+
+//==============================================================================
+void ReverbStage::stepFDN (float inL, float inR, float lengthScaleArg, float preDelaySamplesArg,
+                           float depthFast, float depthSlow, float& outL, float& outR) noexcept
+{
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+    const auto fs = (float) sampleRate;
+
+    // Mono sum through the pre-delay; the read follows the write, so 0 ms passes the current sample.
+    const auto mono = (inL + inR) * 0.5f;
+    preDelayLine.write (mono);
+    const auto p = preDelayLine.read (clampToLine (preDelaySamplesArg + 1.0f, preDelayLine));
+
+    earlyLine.write (p);
+
+    // Read every line before anything is written back this sample.
+    std::array<float, numLines> y;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        const auto s1 = std::sin (twoPi * (float) phaseFast[i]);
+        const auto s2 = std::sin (twoPi * (float) phaseSlow[i]);
+
+        auto d = lengths[i] * 0.001f * fs * lengthScaleArg + s1 * depthFast + s2 * depthSlow;
+        d = std::max (d, 1.0f);
+        d = std::min (d, lines[i].maxReadDistance());
+        y[i] = lines[i].read (d);
+
+        phaseSlow[i] += slowRates[i] / sampleRate;
+        phaseFast[i] += rates[i] / sampleRate;
+
+        if (phaseSlow[i] >= 1.0) phaseSlow[i] -= 1.0;
+        if (phaseFast[i] >= 1.0) phaseFast[i] -= 1.0;
+    }
+
+    // Per-line decay gain for the wanted RT60, damped, then the Householder feedback.
+    const auto decay = std::max (decaySeconds, 0.05f);
+    std::array<float, numLines> v;
+    float sum = 0.0f;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        const auto t = lengths[i] * 0.001f * lengthScaleArg;
+        const auto g = std::min (std::pow (10.0f, -3.0f * t / decay), 0.985f);
+        v[i] = dampers[i].process (y[i]) * g;
+        sum += v[i];
+    }
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        lines[i].write (v[i] - 0.125f * sum + 0.35f * p);
+
+    // Late tail: even lines to the left, odd lines to the right.
+    float lateL = 0.0f, lateR = 0.0f;
+
+    for (size_t i = 0; i < (size_t) numLines; i += 2)
+    {
+        lateL += y[i];
+        lateR += y[i + 1];
+    }
+
+    outL = 0.35f * lateL;
+    outR = 0.35f * lateR;
+
+    // Early reflections, scaled with the room like the network lines.
+    float earlyL = 0.0f, earlyR = 0.0f;
+
+    for (size_t k = 0; k < (size_t) numTaps; ++k)
+    {
+        const auto d = clampToLine (tapMs[k] * 0.001f * fs * lengthScaleArg + 1.0f, earlyLine);
+        const auto e = earlyLine.read (d) * tapGain[k];
+        earlyL += e * tapPanL[k];
+        earlyR += e * tapPanR[k];
+    }
+
+    outL += 0.5f * earlyL;
+    outR += 0.5f * earlyR;
+
+    outL = lowMidCutL.process (outL);
+    outR = lowMidCutR.process (outR);
+}
+
+} // namespace halcyne
