@@ -1,0 +1,218 @@
+// halcyne-render, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include "TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace halcyne::test;
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+RunResult runRenderer (const juce::StringArray& args)
+{
+    juce::StringArray command;
+    command.add (HALCYNE_RENDER_PATH);
+    command.addArray (args);
+
+    juce::ChildProcess process;
+    RunResult result;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 24)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned) buffer.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::AudioBuffer<float> readAudio (const juce::File& file, double* rate = nullptr, int* bits = nullptr)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+    if (rate != nullptr) *rate = reader->sampleRate;
+    if (bits != nullptr) *bits = (int) reader->bitsPerSample;
+    return b;
+}
+
+class Renderer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = juce::File::createTempFile ("halcyne-render-test");
+        dir.createDirectory();
+        input = dir.getChildFile ("in.wav");
+        writeWav (input, makeNoise (2, 24000, 0.25f), 48000.0);
+        monoInput = dir.getChildFile ("mono.wav");
+        writeWav (monoInput, makeNoise (1, 24000, 0.25f), 44100.0);
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::File dir, input, monoInput;
+};
+} // namespace
+
+TEST_F (Renderer, AllStagesOffGivesTheAlignedInput)
+{
+    const auto out = dir.getChildFile ("out.wav");
+    const auto r = runRenderer ({ "--in", input.getFullPathName(), "--out", out.getFullPathName(), "--quiet",
+                                  "--set", "inputGain=6", "--set", "outputGain=-6", "--tail", "0.5" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+
+    double rate = 0.0;
+    int bits = 0;
+    const auto rendered = readAudio (out, &rate, &bits);
+    const auto original = readAudio (input);
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (bits, 32);
+    ASSERT_EQ (rendered.getNumChannels(), 2);
+    ASSERT_EQ (rendered.getNumSamples(), 24000 + 24000);   // input plus half a second of tail
+
+    // Latency-compensated: sample n lines up with input sample n.
+    const auto gain = juce::Decibels::decibelsToGain (6.0f) * juce::Decibels::decibelsToGain (-6.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 24000; ++n)
+            ASSERT_NEAR (rendered.getSample (c, n), original.getSample (c, n) * gain, 1e-6f) << n;
+    EXPECT_EQ (rendered.getMagnitude (24000, 24000), 0.0f);
+}
+
+TEST_F (Renderer, LayoutsOrderPresetAndRawLatency)
+{
+    // Mono in, mono out; --stereo-out makes it mono-in/stereo-out.
+    const auto monoOut = dir.getChildFile ("mono-out.wav");
+    ASSERT_EQ (runRenderer ({ "--in", monoInput.getFullPathName(), "--out", monoOut.getFullPathName(), "--quiet" }).exitCode, 0);
+    EXPECT_EQ (readAudio (monoOut).getNumChannels(), 1);
+
+    const auto stereoOut = dir.getChildFile ("stereo-out.wav");
+    ASSERT_EQ (runRenderer ({ "--in", monoInput.getFullPathName(), "--out", stereoOut.getFullPathName(),
+                              "--stereo-out", "--quiet", "--set", "reverbEnabled=1" }).exitCode, 0);
+    const auto stereo = readAudio (stereoOut);
+    ASSERT_EQ (stereo.getNumChannels(), 2);
+    double sideEnergy = 0.0;
+    for (int n = 0; n < stereo.getNumSamples(); ++n)
+        sideEnergy += std::abs (stereo.getSample (0, n) - stereo.getSample (1, n));
+    EXPECT_GT (sideEnergy, 1.0);   // the reverb turns the mono input into a stereo tail
+
+    // Without compensation the output starts with the latency's silence (1775 at 44.1 kHz).
+    const auto raw = dir.getChildFile ("raw.wav");
+    ASSERT_EQ (runRenderer ({ "--in", monoInput.getFullPathName(), "--out", raw.getFullPathName(),
+                              "--no-latency-compensation", "--quiet" }).exitCode, 0);
+    const auto rawAudio = readAudio (raw);
+    EXPECT_EQ (rawAudio.getNumSamples(), 24000);
+    EXPECT_EQ (rawAudio.getMagnitude (0, 1775), 0.0f);
+    EXPECT_GT (rawAudio.getMagnitude (1775, 100), 0.0f);
+
+    // A synced delay at a given tempo, and the stage order, reach the processor.
+    juce::AudioBuffer<float> click (2, 48000);
+    click.clear();
+    click.setSample (0, 0, 1.0f);
+    click.setSample (1, 0, 1.0f);
+    const auto clickFile = dir.getChildFile ("click.wav");
+    writeWav (clickFile, click, 48000.0, 32);
+    const auto echo = dir.getChildFile ("echo.wav");
+    ASSERT_EQ (runRenderer ({ "--in", clickFile.getFullPathName(), "--out", echo.getFullPathName(), "--quiet",
+                              "--bpm", "60", "--set", "delayEnabled=1", "--set", "delayDivision=9",
+                              "--set", "delayMix=100", "--set", "delayFeedback=0", "--order", "RDG", "--block", "17" }).exitCode, 0);
+    EXPECT_EQ (firstAbove (readAudio (echo), 0, 0.5f), 24000);   // 1/8 at 60 BPM: 0.5 s
+
+    // A preset file loads as the plug-in loads it.
+    const auto preset = dir.getChildFile ("Echo.hcnpreset");
+    preset.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS stageOrder=\"DGR\">"
+                            "<PARAM id=\"delayEnabled\" value=\"1\"/><PARAM id=\"delaySync\" value=\"0\"/>"
+                            "<PARAM id=\"delayTimeMs\" value=\"250\"/><PARAM id=\"delayMix\" value=\"100\"/>"
+                            "<PARAM id=\"delayFeedback\" value=\"0\"/></PARAMETERS>");
+    const auto presetOut = dir.getChildFile ("preset.wav");
+    ASSERT_EQ (runRenderer ({ "--in", clickFile.getFullPathName(), "--out", presetOut.getFullPathName(), "--quiet",
+                              "--preset", preset.getFullPathName() }).exitCode, 0);
+    EXPECT_EQ (firstAbove (readAudio (presetOut), 0, 0.5f), 12000);
+}
+
+TEST_F (Renderer, BadInputFailsCleanlyWithoutTouchingTheOutput)
+{
+    const auto out = dir.getChildFile ("keep.wav");
+    out.replaceWithText ("precious");
+    const auto notAudio = dir.getChildFile ("notes.txt");
+    notAudio.replaceWithText ("not audio at all");
+    const auto brokenPreset = dir.getChildFile ("broken.hcnpreset");
+    brokenPreset.replaceWithText ("<PARAMETERS><PARAM id=");
+
+    struct Case { const char* name; juce::StringArray extra; const char* message; };
+    const std::vector<Case> cases {
+        { "missing input", { "--in", dir.getChildFile ("nope.wav").getFullPathName() }, "no such file" },
+        { "unreadable input", { "--in", notAudio.getFullPathName() }, "not a supported audio file" },
+        { "unknown parameter", { "--set", "delayTimeSec=3" }, "unknown parameter" },
+        { "not a number", { "--set", "delayTimeMs=fast" }, "is not a number" },
+        { "nan value", { "--set", "delayTimeMs=nan" }, "is not a number" },
+        { "out of range", { "--set", "delayTimeMs=5000" }, "outside its range 1 .. 4000" },
+        { "bad order", { "--order", "GDX" }, "invalid order" },
+        { "lower-case order", { "--order", "gdr" }, "invalid order" },
+        { "bad block", { "--block", "0" }, "invalid block size" },
+        { "bad block text", { "--block", "12abc" }, "invalid block size" },
+        { "bad tempo", { "--bpm", "-3" }, "invalid tempo" },
+        { "bad tail", { "--tail", "-1" }, "invalid tail" },
+        { "broken preset", { "--preset", brokenPreset.getFullPathName() }, "cannot load preset" },
+        { "unknown option", { "--loud" }, "unknown option" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray args { "--in", input.getFullPathName(), "--out", out.getFullPathName(), "--quiet" };
+        args.addArray (c.extra);
+        const auto r = runRenderer (args);
+        EXPECT_NE (r.exitCode, 0);
+        EXPECT_TRUE (r.output.contains (c.message)) << r.output;
+        EXPECT_EQ (r.output.trim().indexOfChar ('\n'), -1) << "one line expected: " << r.output;
+        EXPECT_EQ (out.loadFileAsString(), "precious");
+    }
+
+    // An unwritable output (its folder does not exist) fails and leaves nothing behind.
+    const auto nowhere = dir.getChildFile ("missing-folder").getChildFile ("out.wav");
+    const auto r = runRenderer ({ "--in", input.getFullPathName(), "--out", nowhere.getFullPathName(), "--quiet" });
+    EXPECT_NE (r.exitCode, 0);
+    EXPECT_TRUE (r.output.contains ("cannot write output"));
+    EXPECT_FALSE (nowhere.exists());
+
+    juce::Array<juce::File> leftovers;
+    dir.findChildFiles (leftovers, juce::File::findFiles, false, "*.part*");
+    EXPECT_TRUE (leftovers.isEmpty());
+}
+
+TEST_F (Renderer, ListParamsAndDemo)
+{
+    const auto list = runRenderer ({ "--list-params" });
+    ASSERT_EQ (list.exitCode, 0);
+    EXPECT_EQ (juce::StringArray::fromLines (list.output.trim()).size(), 40);
+    EXPECT_TRUE (list.output.contains ("delayTimeMs"));
+    EXPECT_TRUE (list.output.contains ("1 .. 4000"));
+
+    const auto demo = dir.getChildFile ("demo.wav");
+    ASSERT_EQ (runRenderer ({ "--make-demo", demo.getFullPathName() }).exitCode, 0);
+    const auto audio = readAudio (demo);
+    EXPECT_EQ (audio.getNumChannels(), 2);
+    EXPECT_GT (audio.getNumSamples(), 48000 * 5);
+    EXPECT_NEAR (audio.getMagnitude (0, audio.getNumSamples()), 0.7f, 0.01f);
+}
