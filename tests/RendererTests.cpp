@@ -216,3 +216,60 @@ TEST_F (Renderer, ListParamsAndDemo)
     EXPECT_GT (audio.getNumSamples(), 48000 * 5);
     EXPECT_NEAR (audio.getMagnitude (0, audio.getNumSamples()), 0.7f, 0.01f);
 }
+
+namespace
+{
+// Magnitude of one frequency over a stretch of a channel (Goertzel).
+double toneLevel (const juce::AudioBuffer<float>& b, int channel, int start, int length, double freq, double rate)
+{
+    const auto w = juce::MathConstants<double>::twoPi * freq / rate;
+    const auto coeff = 2.0 * std::cos (w);
+    double s1 = 0.0, s2 = 0.0;
+    for (int n = start; n < start + length; ++n)
+    {
+        const auto s0 = b.getSample (channel, n) + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt (s1 * s1 + s2 * s2 - coeff * s1 * s2) / length;
+}
+} // namespace
+
+TEST_F (Renderer, ReverbAndShimmerEndToEnd)
+{
+    // Reverb: a click gives a decaying stereo tail.
+    juce::AudioBuffer<float> click (1, 4800);
+    click.clear();
+    click.setSample (0, 0, 1.0f);
+    const auto clickFile = dir.getChildFile ("click-mono.wav");
+    writeWav (clickFile, click, 48000.0, 32);
+
+    const auto reverbOut = dir.getChildFile ("reverb.wav");
+    ASSERT_EQ (runRenderer ({ "--in", clickFile.getFullPathName(), "--out", reverbOut.getFullPathName(), "--quiet",
+                              "--stereo-out", "--set", "reverbEnabled=1", "--set", "reverbMix=100",
+                              "--set", "reverbDecay=2", "--tail", "4" }).exitCode, 0);
+    const auto reverb = readAudio (reverbOut);
+    ASSERT_EQ (reverb.getNumChannels(), 2);
+    const auto early = reverb.getRMSLevel (0, 0, 24000);
+    const auto late = reverb.getRMSLevel (0, 96000, 24000);   // two to two and a half seconds
+    EXPECT_GT (early, 0.001f);
+    EXPECT_LT (late, early * 0.1f);
+    EXPECT_GT (late, 0.0f);
+    EXPECT_TRUE (allFinite (reverb));
+
+    // Shimmer: a steady 440 Hz tone grows an octave above it.
+    const auto tone = makeSine (2, 96000, 440.0, 48000.0, 0.3f);
+    const auto toneFile = dir.getChildFile ("tone.wav");
+    writeWav (toneFile, tone, 48000.0, 32);
+
+    const auto shimmerOut = dir.getChildFile ("shimmer.wav");
+    ASSERT_EQ (runRenderer ({ "--in", toneFile.getFullPathName(), "--out", shimmerOut.getFullPathName(), "--quiet",
+                              "--set", "shimmerEnabled=1", "--set", "shimmerMix=100", "--set", "shimmerAmount=70",
+                              "--tail", "2" }).exitCode, 0);
+    const auto shimmer = readAudio (shimmerOut);
+    EXPECT_TRUE (allFinite (shimmer));
+    const auto octave = toneLevel (shimmer, 0, 48000, 48000, 880.0, 48000.0);
+    const auto octaveIn = toneLevel (tone, 0, 48000, 48000, 880.0, 48000.0);
+    EXPECT_GT (octave, 100.0 * octaveIn + 1.0e-4);
+    EXPECT_GT (shimmer.getRMSLevel (0, 96000, 48000), 1.0e-4f);   // the tail rings on
+}
