@@ -23,7 +23,12 @@ check "$ART/VST3/Halcyne.vst3/Contents/x86_64-linux/Halcyne.so"
 check "$ART/LV2/Halcyne.lv2/libHalcyne.so"
 check "$ART/Standalone/Halcyne"
 
-uri="$(grep -o '<https\?://[^>]*>' "$ART/LV2/Halcyne.lv2/manifest.ttl" | head -1 | tr -d '<>')"
+# The plug-in's subject is the line before "a lv2:Plugin".
+uri="$(grep -B1 'a lv2:Plugin' "$ART/LV2/Halcyne.lv2/manifest.ttl" | head -1 | tr -d '<> \t')"
+expected="$(grep -o 'HALCYNE_LV2_URI "[^"]*"' "$(dirname "$0")/../CMakeLists.txt" | cut -d'"' -f2)"
+if [ "$uri" != "$expected" ]; then
+    echo "check-bundles: manifest URI '$uri' differs from the configured '$expected'"; status=1
+fi
 if ! grep -a -q "$uri" "$ART/LV2/Halcyne.lv2/libHalcyne.so"; then
     echo "check-bundles: LV2 URI $uri from manifest.ttl is not in the binary"; status=1
 else

@@ -1,0 +1,195 @@
+#include "PresetBar.h"
+
+namespace halcyne
+{
+
+//==============================================================================
+void PresetBar::PresetComboBox::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu() && onPopupMenuClick != nullptr)
+    {
+        onPopupMenuClick();
+        return;
+    }
+
+    juce::ComboBox::mouseDown (e);
+}
+
+//==============================================================================
+PresetBar::PresetBar (PresetManager& manager)
+    : presetManager (manager)
+{
+    addAndMakeVisible (prevButton);
+    addAndMakeVisible (presetBox);
+    addAndMakeVisible (nextButton);
+    addAndMakeVisible (saveButton);
+
+    presetBox.onChange = [this] { loadSelectedEntry(); };
+    presetBox.onPopupMenuClick = [this] { showDeleteConfirmation(); };
+    prevButton.onClick = [this] { step (false); };
+    nextButton.onClick = [this] { step (true); };
+    saveButton.onClick = [this] { showSaveDialog(); };
+
+    refreshList();
+}
+
+PresetBar::~PresetBar()
+{
+    // An open dialog goes first; its completion callback sees it gone and leaves the bar alone.
+    dialog.reset();
+}
+
+void PresetBar::resized()
+{
+    auto area = getLocalBounds();
+
+    prevButton.setBounds (area.removeFromLeft (24));
+    area.removeFromLeft (4);
+
+    saveButton.setBounds (area.removeFromRight (60));
+    area.removeFromRight (4);
+
+    nextButton.setBounds (area.removeFromRight (24));
+    area.removeFromRight (4);
+
+    presetBox.setBounds (area);
+}
+
+//==============================================================================
+void PresetBar::refreshList()
+{
+    presets = presetManager.getAllPresets();
+
+    presetBox.clear (juce::dontSendNotification);
+
+    bool factoryHeadingAdded = false;
+    bool userHeadingAdded = false;
+    int currentId = 0;
+
+    for (int i = 0; i < presets.size(); ++i)
+    {
+        const auto& entry = presets.getReference (i);
+
+        if (entry.isFactory && ! factoryHeadingAdded)
+        {
+            presetBox.addSectionHeading ("FACTORY");
+            factoryHeadingAdded = true;
+        }
+        else if (! entry.isFactory && ! userHeadingAdded)
+        {
+            presetBox.addSectionHeading ("USER");
+            userHeadingAdded = true;
+        }
+
+        presetBox.addItem (entry.name, i + 1);
+
+        if (entry.name == presetManager.currentPresetName)
+            currentId = i + 1;
+    }
+
+    // Selecting here never loads: the list only shows what is already current.
+    if (currentId > 0)
+        presetBox.setSelectedId (currentId, juce::dontSendNotification);
+    else if (presetBox.getNumItems() > 0)
+        presetBox.setSelectedItemIndex (0, juce::dontSendNotification);
+}
+
+void PresetBar::loadSelectedEntry()
+{
+    const auto id = presetBox.getSelectedId();
+
+    if (id < 1 || id > presets.size())
+        return;
+
+    presetManager.loadPreset (presets.getReference (id - 1));
+}
+
+void PresetBar::step (bool forward)
+{
+    const auto n = presets.size();
+
+    if (n == 0)
+        return;
+
+    const auto selectedId = presetBox.getSelectedId();
+    const auto current = selectedId > 0 ? selectedId - 1 : 0;
+    const auto next = forward ? (current + 1) % n
+                              : (current + n - 1) % n;
+
+    // Synchronous, so the entry is loaded at once through onChange; reselecting the
+    // entry that is already selected sends nothing.
+    presetBox.setSelectedId (next + 1, juce::sendNotificationSync);
+}
+
+//==============================================================================
+void PresetBar::showSaveDialog()
+{
+    dialog = std::make_unique<juce::AlertWindow> ("Save Preset",
+                                                  "Enter a name for this preset:",
+                                                  juce::MessageBoxIconType::NoIcon);
+
+    dialog->addTextEditor ("name", presetManager.currentPresetName, "Name:");
+    dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The safe pointer tells the callback whether this very window is still ours: it is
+    // null when the window was replaced or the bar (and with it the window) is gone.
+    juce::Component::SafePointer<juce::AlertWindow> window (dialog.get());
+
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([this, window] (int result)
+    {
+        if (window == nullptr || window.getComponent() != dialog.get())
+            return;
+
+        if (result == 1)
+        {
+            const auto typedName = dialog->getTextEditorContents ("name");
+
+            if (typedName.isNotEmpty())
+            {
+                presetManager.saveUserPreset (typedName);
+                refreshList();
+            }
+        }
+
+        dialog.reset();
+    }), false);
+}
+
+void PresetBar::showDeleteConfirmation()
+{
+    const auto id = presetBox.getSelectedId();
+
+    if (id < 1 || id > presets.size())
+        return;
+
+    const auto entry = presets[id - 1];
+
+    if (entry.isFactory)
+        return;
+
+    dialog = std::make_unique<juce::AlertWindow> ("Delete Preset",
+                                                  "Delete \"" + entry.name + "\"? This cannot be undone.",
+                                                  juce::MessageBoxIconType::WarningIcon);
+
+    dialog->addButton ("Delete", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<juce::AlertWindow> window (dialog.get());
+
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([this, window, entry] (int result)
+    {
+        if (window == nullptr || window.getComponent() != dialog.get())
+            return;
+
+        if (result == 1)
+        {
+            presetManager.deleteUserPreset (entry);
+            refreshList();
+        }
+
+        dialog.reset();
+    }), false);
+}
+
+} // namespace halcyne

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "PresetManager.h"
+
+#include <functional>
+#include <memory>
+
+namespace halcyne
+{
+
+/** The preset strip: "<", a choice box with the factory and user presets, ">" and "SAVE".
+    A popup-menu click (right click) on the box offers to delete the selected user preset. */
+class PresetBar : public juce::Component
+{
+public:
+    /** A choice box that hands a popup-menu click to a callback instead of opening its list. */
+    class PresetComboBox : public juce::ComboBox
+    {
+    public:
+        PresetComboBox() : juce::ComboBox (juce::String()) {}
+
+        std::function<void()> onPopupMenuClick;
+
+        void mouseDown (const juce::MouseEvent& e) override;
+    };
+
+    explicit PresetBar (PresetManager& manager);
+    ~PresetBar() override;
+
+    void resized() override;
+
+    /** Rebuilds the list from the manager and preselects the current preset without loading it. */
+    void refreshList();
+
+    void showSaveDialog();
+    void showDeleteConfirmation();
+
+    /** The save or delete dialog currently open, or nullptr. */
+    juce::AlertWindow* getDialogForTesting() const noexcept { return dialog.get(); }
+
+private:
+    void loadSelectedEntry();
+    void step (bool forward);
+
+    PresetManager& presetManager;
+    juce::Array<PresetEntry> presets;
+
+    juce::TextButton prevButton { "<" };
+    PresetComboBox presetBox;
+    juce::TextButton nextButton { ">" };
+    juce::TextButton saveButton { "SAVE" };
+
+    std::unique_ptr<juce::AlertWindow> dialog;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
+};
+
+} // namespace halcyne

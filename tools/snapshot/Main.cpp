@@ -1,0 +1,170 @@
+// halcyne-snapshot: builds the real editor for a processor in a chosen state and writes what it
+// draws to a PNG file. The editor is painted offscreen, so no display is needed.
+//
+//   halcyne-snapshot --out docs/editor.png --set shimmerEnabled=1 --set shimmerAmount=70
+
+#include "PluginProcessor.h"
+#include "StageOrder.h"
+#include "ui/LifecycleDisplay.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+const char* const usageText =
+    "usage: halcyne-snapshot --out FILE.png [options]\n"
+    "\n"
+    "  --out FILE          PNG file to write (required)\n"
+    "  --set ID=VALUE      set a parameter before the editor opens, in the parameter's own\n"
+    "                      units (switches 0/1, divisions by index or by name such as 1/8D);\n"
+    "                      may be repeated, applied in order\n"
+    "  --order XYZ         stage order, a permutation of G, D and R (e.g. RDG)\n"
+    "  --ticks N           advance the animation by N frames of 1/30 s before the snapshot\n"
+    "  --level L           input level (0..1) the animation sees while it advances\n"
+    "  --scale S           pixel scale of the picture (default 1)\n"
+    "  --help              this text\n";
+
+int fail (const juce::String& message)
+{
+    std::fprintf (stderr, "halcyne-snapshot: error: %s\n", message.toRawUTF8());
+    return 2;
+}
+
+bool setParameter (halcyne::HalcyneAudioProcessor& processor, const juce::String& assignment,
+                   juce::String& error)
+{
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto valueText = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+
+    if (! assignment.contains ("=") || id.isEmpty() || valueText.isEmpty())
+    {
+        error = "expected ID=VALUE, got \"" + assignment + "\"";
+        return false;
+    }
+
+    auto* parameter = processor.parameters.getParameter (id);
+
+    if (parameter == nullptr)
+    {
+        error = "no parameter named \"" + id + "\"";
+        return false;
+    }
+
+    float value = 0.0f;
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter);
+        choice != nullptr && choice->choices.contains (valueText))
+    {
+        value = (float) choice->choices.indexOf (valueText);
+    }
+    else if (valueText.containsOnly ("+-0123456789.eE"))
+    {
+        value = valueText.getFloatValue();
+    }
+    else
+    {
+        error = "not a value for " + id + ": \"" + valueText + "\"";
+        return false;
+    }
+
+    const auto& range = parameter->getNormalisableRange();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (juce::jlimit (range.start, range.end, value)));
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::File output;
+    juce::StringArray assignments;
+    juce::String order;
+    int ticks = 0;
+    float level = 0.0f;
+    float scale = 1.0f;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+
+        if (arg == "--help" || arg == "-h")
+        {
+            std::printf ("%s", usageText);
+            return 0;
+        }
+
+        if (! hasValue || ! arg.startsWith ("--"))
+            return fail ("unexpected argument \"" + arg + "\" (see --help)");
+
+        const auto value = args[++i];
+
+        if (arg == "--out")         output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        else if (arg == "--set")    assignments.add (value);
+        else if (arg == "--order")  order = value;
+        else if (arg == "--ticks")  ticks = juce::jmax (0, value.getIntValue());
+        else if (arg == "--level")  level = juce::jlimit (0.0f, 1.0f, value.getFloatValue());
+        else if (arg == "--scale")  scale = juce::jlimit (0.25f, 4.0f, value.getFloatValue());
+        else                        return fail ("unknown option \"" + arg + "\" (see --help)");
+    }
+
+    if (output == juce::File())
+        return fail ("--out is required (see --help)");
+
+    halcyne::HalcyneAudioProcessor processor;
+
+    for (const auto& assignment : assignments)
+    {
+        juce::String error;
+        if (! setParameter (processor, assignment, error))
+            return fail (error);
+    }
+
+    if (order.isNotEmpty())
+    {
+        if (halcyne::stageOrderToText (halcyne::parseStageOrder (order)) != order)
+            return fail ("the order must be a permutation of G, D and R, got \"" + order + "\"");
+
+        processor.parameters.state.setProperty ("stageOrder", order, nullptr);
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+
+    if (editor == nullptr)
+        return fail ("the processor made no editor");
+
+    if (ticks > 0)
+    {
+        processor.inputLevel.store (level);
+
+        for (auto* child : editor->getChildren())
+            if (auto* display = dynamic_cast<halcyne::LifecycleDisplay*> (child))
+                for (int t = 0; t < ticks; ++t)
+                    display->timerCallback();
+    }
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+    editor.reset();
+
+    output.getParentDirectory().createDirectory();
+    output.deleteFile();
+
+    juce::FileOutputStream stream (output);
+    juce::PNGImageFormat png;
+
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        return fail ("could not write " + output.getFullPathName());
+
+    stream.flush();
+    std::printf ("%s: %d x %d\n", output.getFullPathName().toRawUTF8(), image.getWidth(), image.getHeight());
+    return 0;
+}
