@@ -3,6 +3,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#if HALCYNE_HAVE_VST3_INTERFACES
+ #include <pluginterfaces/vst/ivstcomponent.h>
+ #include <pluginterfaces/vst/ivstunits.h>
+#endif
+
 namespace
 {
 struct Loaded
@@ -83,7 +88,8 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
 
     EXPECT_EQ (d.name, "Halcyne");
     EXPECT_EQ (d.manufacturerName, "Vexa Production");
-    EXPECT_EQ (d.version, "0.1.59");
+    if (formatName == "VST3")
+        EXPECT_EQ (d.version, "0.1.59");   // LV2 descriptions carry no version
     EXPECT_FALSE (d.isInstrument);
     if (formatName == "VST3")
         EXPECT_EQ (d.category, "Fx|Delay|Reverb");
@@ -101,15 +107,28 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
     if (formatName == "VST3")
     {
         EXPECT_EQ (plugin.getParameters().size(), 40);
-        EXPECT_EQ (plugin.getNumPrograms(), 1);
-        EXPECT_EQ (plugin.getProgramName (0), "Default");
+
+       #if HALCYNE_HAVE_VST3_INTERFACES
+        // The one program is published as a program list; validators insist that it has a name.
+        auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin.getPlatformSpecificData());
+        ASSERT_NE (component, nullptr);
+        Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+        component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&unitInfo));
+        ASSERT_NE (unitInfo, nullptr);
+        ASSERT_EQ (unitInfo->getProgramListCount(), 1);
+        Steinberg::Vst::ProgramListInfo list {};
+        ASSERT_EQ (unitInfo->getProgramListInfo (0, list), Steinberg::kResultOk);
+        EXPECT_EQ (list.programCount, 1);
+        Steinberg::Vst::String128 name {};
+        ASSERT_EQ (unitInfo->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+        EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))), "Default");
+        unitInfo->release();
+       #endif
     }
 
     // Audio: stereo in, stereo out, the reported latency, finite output.
     plugin.enableAllBuses();
     plugin.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (plugin.getLatencySamples(), 1932);
-    EXPECT_DOUBLE_EQ (plugin.getTailLengthSeconds(), 12.0);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -133,6 +152,13 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
     }
     EXPECT_GT (energy, 1.0);   // the delayed input came through
 
+    // The plug-in announces its latency once prepared; the host learns it through the
+    // format's change notification, delivered on the message thread.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (plugin.getLatencySamples(), 1932);
+    if (formatName == "VST3")
+        EXPECT_DOUBLE_EQ (plugin.getTailLengthSeconds(), 12.0);
+
     // Bypass through the host's bypass parameter: the input passes unchanged, without latency.
     plugin.getBypassParameter()->setValueNotifyingHost (1.0f);
     for (int c = 0; c < 2; ++c)
@@ -155,13 +181,24 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
     shimmer->setValueNotifyingHost (1.0f);
     const auto expectedTime = time->getValue();
 
+    // A host hands parameter changes to the plug-in with the next block.
+    plugin.prepareToPlay (48000.0, 512);
+    buffer.clear();
+    plugin.processBlock (buffer, midi);
+    plugin.releaseResources();
+
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
     EXPECT_GT (state.getSize(), 100u);
 
     auto second = load (manager, formatName);
     ASSERT_NE (second.instance, nullptr);
+    second.instance->enableAllBuses();
+    second.instance->prepareToPlay (48000.0, 512);
     second.instance->setStateInformation (state.getData(), (int) state.getSize());
+    buffer.clear();
+    second.instance->processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_NEAR (findParameter (*second.instance, "Delay Time")->getValue(), expectedTime, 1.0e-4f);
     EXPECT_EQ (findParameter (*second.instance, "Shimmer Enabled")->getValue(), 1.0f);
 }

@@ -1,0 +1,226 @@
+#include "PresetManager.h"
+
+#include "BinaryData.h"
+#include "StateXml.h"
+
+#include <algorithm>
+
+namespace halcyne
+{
+
+namespace
+{
+    /** Parses a preset text and, when its root is a parameter tree, replaces the tree with it.
+        Presets and host state go through the same guarded path (applyStateXml). */
+    bool loadStateFromXmlText (juce::AudioProcessorValueTreeState& parameters, const juce::String& text)
+    {
+        const auto xml = juce::XmlDocument::parse (text);
+
+        if (xml == nullptr)
+            return false;
+
+        return applyStateXml (parameters, *xml);
+    }
+
+    void sortByNameIgnoringCase (juce::Array<PresetEntry>& entries)
+    {
+        std::stable_sort (entries.begin(), entries.end(),
+                          [] (const PresetEntry& a, const PresetEntry& b)
+                          {
+                              return a.name.compareIgnoreCase (b.name) < 0;
+                          });
+    }
+
+    juce::String extension()
+    {
+        return PresetManager::presetExtension;
+    }
+}
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
+    : parameters (state),
+      factoryPresets (scanFactoryPresets())
+{
+}
+
+juce::Array<PresetEntry> PresetManager::scanFactoryPresets() const
+{
+    juce::Array<PresetEntry> entries;
+    const auto ext = extension();
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const auto* original = BinaryData::getNamedResourceOriginalFilename (BinaryData::namedResourceList[i]);
+
+        if (original == nullptr)
+            continue;
+
+        const auto fileName = juce::String::fromUTF8 (original);
+
+        if (! fileName.endsWithIgnoreCase (ext))
+            continue;
+
+        entries.add ({ fileName.dropLastCharacters (ext.length()), true, juce::File() });
+    }
+
+    sortByNameIgnoringCase (entries);
+    return entries;
+}
+
+juce::Array<PresetEntry> PresetManager::scanUserPresets() const
+{
+    juce::Array<PresetEntry> entries;
+    const auto folder = getUserPresetDirectory();
+
+    if (! folder.isDirectory())
+        return entries;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + extension()))
+        if (file.existsAsFile())
+            entries.add ({ file.getFileNameWithoutExtension(), false, file });
+
+    sortByNameIgnoringCase (entries);
+    return entries;
+}
+
+juce::Array<PresetEntry> PresetManager::getAllPresets() const
+{
+    auto all = factoryPresets;
+    all.addArray (scanUserPresets());
+    return all;
+}
+
+juce::File PresetManager::getUserPresetDirectory()
+{
+    const auto primary = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                             .getChildFile ("Library/Audio/Presets/Vexa Production/Halcyne");
+
+    if (primary.isDirectory())
+        return primary;
+
+    if (primary.createDirectory().wasOk() && primary.isDirectory())
+        return primary;
+
+    // Not created here: the first save makes it.
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+               .getChildFile ("Application Support/Vexa Production/Halcyne/Presets");
+}
+
+juce::String PresetManager::sanitiseFilename (const juce::String& text)
+{
+    static const juce::String illegalChars ("/\\:*?\"<>|");
+
+    auto name = text;
+
+    for (int i = 0; i < illegalChars.length(); ++i)
+        name = name.replaceCharacter (illegalChars[i], '_');
+
+    while (name.startsWithChar ('.'))
+        name = name.substring (1);
+
+    name = name.trim();
+
+    return name.isEmpty() ? juce::String ("Untitled") : name;
+}
+
+bool PresetManager::loadPreset (const PresetEntry& entry)
+{
+    juce::String text;
+
+    if (entry.isFactory)
+    {
+        const auto wanted = entry.name + extension();
+        bool found = false;
+
+        for (int i = 0; i < BinaryData::namedResourceListSize && ! found; ++i)
+        {
+            const auto* resourceName = BinaryData::namedResourceList[i];
+            const auto* original = BinaryData::getNamedResourceOriginalFilename (resourceName);
+
+            if (original == nullptr || ! wanted.equalsIgnoreCase (juce::String::fromUTF8 (original)))
+                continue;
+
+            found = true;
+            int size = 0;
+            const auto* data = BinaryData::getNamedResource (resourceName, size);
+
+            if (data == nullptr)
+                return false;
+
+            text = juce::String::fromUTF8 (data, size);
+        }
+
+        if (! found)
+            return false;
+    }
+    else
+    {
+        if (! entry.file.existsAsFile())
+            return false;
+
+        text = entry.file.loadFileAsString();
+    }
+
+    if (! loadStateFromXmlText (parameters, text))
+        return false;
+
+    currentPresetName = entry.name;
+    return true;
+}
+
+bool PresetManager::saveUserPreset (const juce::String& typedName)
+{
+    const auto baseName = sanitiseFilename (typedName.trim());
+    auto name = baseName;
+    const auto folder = getUserPresetDirectory();
+    auto target = folder.getChildFile (name + extension());
+
+    // Never overwrite: count up until the name is free. A folder that happens to carry the
+    // name counts as taken as well, so the move below can never replace it.
+    for (int n = 2; target.exists(); ++n)
+    {
+        const auto candidate = baseName + " (" + juce::String (n) + ")";
+        target = folder.getChildFile (candidate + extension());
+        name = candidate;
+    }
+
+    const auto xml = parameters.copyState().createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    if (! target.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    // Written beside the target under a name the preset listing never matches, then moved into
+    // place; the temporary file is deleted on every path out of this block.
+    const auto temporary = folder.getNonexistentChildFile ("." + name + ".saving", ".tmp", false);
+    const juce::TemporaryFile scratch (target, temporary);
+
+    {
+        juce::FileOutputStream out (temporary);
+
+        if (! out.openedOk())
+            return false;
+
+        xml->writeTo (out);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (target.exists() || ! temporary.moveFileTo (target))
+        return false;
+
+    currentPresetName = name;
+    return true;
+}
+
+void PresetManager::deleteUserPreset (const PresetEntry& entry)
+{
+    if (! entry.isFactory && entry.file.existsAsFile())
+        entry.file.deleteFile();
+}
+
+} // namespace halcyne
