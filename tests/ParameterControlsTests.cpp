@@ -70,6 +70,22 @@ TEST_F (ParameterControls, ReadoutFormatsEachUnit)
     }
 }
 
+TEST_F (ParameterControls, ValuesThatRoundToZeroNeverReadMinusZero)
+{
+    // A host restoring the normalised value 0.5 can land a hair below 0 dB.
+    ParameterKnob gain (processor.parameters, ParamIDs::outputGain, "Output", false);
+    gain.getSlider().setValue (-1.0e-6, juce::sendNotificationSync);
+    EXPECT_EQ (gain.getReadoutLabel().getText(), "+0.0 dB");
+    gain.getSlider().setValue (-0.04, juce::sendNotificationSync);
+    EXPECT_EQ (gain.getReadoutLabel().getText(), "+0.0 dB");
+    gain.getSlider().setValue (-0.06, juce::sendNotificationSync);
+    EXPECT_EQ (gain.getReadoutLabel().getText(), "-0.1 dB");
+
+    ParameterKnob mix (processor.parameters, ParamIDs::masterMix, "Mix", true);
+    mix.getSlider().setValue (-1.0e-6, juce::sendNotificationSync);
+    EXPECT_EQ (mix.getReadoutLabel().getText(), "0 %");
+}
+
 TEST_F (ParameterControls, KnobShowsTheCurrentValueFromTheStart)
 {
     setParameter (ParamIDs::delayTimeMs, 99.5f);

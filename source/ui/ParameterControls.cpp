@@ -68,7 +68,13 @@ void ParameterKnob::updateReadout()
 
     juce::String text (v, decimals);
 
-    if ((parameterID == ParamIDs::inputGain || parameterID == ParamIDs::outputGain) && v >= 0.0)
+    // A host that restores a normalised value can land a hair below zero; a value that rounds
+    // to zero at the shown precision reads as zero, never "-0.0".
+    const bool roundsToZero = juce::String (std::abs (v), decimals).removeCharacters ("0.").isEmpty();
+    if (roundsToZero)
+        text = juce::String (0.0, decimals);
+
+    if ((parameterID == ParamIDs::inputGain || parameterID == ParamIDs::outputGain) && (v >= 0.0 || roundsToZero))
         text = "+" + text;
 
     if (unit.isNotEmpty())
