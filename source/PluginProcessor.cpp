@@ -159,10 +159,7 @@ void HalcyneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HalcyneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
-        return;
-
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (auto xml = parseStateBlob (data, sizeInBytes))
         applyStateXml (parameters, *xml);
 }
 

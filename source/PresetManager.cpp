@@ -14,7 +14,7 @@ namespace
         Presets and host state go through the same guarded path (applyStateXml). */
     bool loadStateFromXmlText (juce::AudioProcessorValueTreeState& parameters, const juce::String& text)
     {
-        const auto xml = juce::XmlDocument::parse (text);
+        const auto xml = parseStateText (text);
 
         if (xml == nullptr)
             return false;

@@ -6,6 +6,43 @@
 namespace halcyne
 {
 
+std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
+{
+    auto trimmed = text.trimStart();
+
+    if (trimmed[0] == (juce::juce_wchar) 0xfeff)   // a byte-order mark from a text editor
+        trimmed = trimmed.substring (1).trimStart();
+
+    const auto searchFrom = trimmed.startsWith ("<?") ? trimmed.indexOf ("?>") : 0;
+
+    if (searchFrom < 0 || trimmed.indexOf (searchFrom, "<?") >= 0)
+        return nullptr;
+
+    return juce::XmlDocument::parse (trimmed);
+}
+
+std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8
+        || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return nullptr;
+
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (declaredLength <= 0)
+        return nullptr;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
+
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return nullptr;
+
+    return parseStateText (juce::String::fromUTF8 (text, length));
+}
+
 bool isFiniteNumberText (const juce::String& text)
 {
     const auto trimmed = text.trim();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "StateXml.h"
 
 using namespace halcyne;
 using namespace halcyne::test;
@@ -210,4 +211,40 @@ TEST (State, NonFiniteAndOutOfRangeValues)
     EXPECT_FLOAT_EQ (getParam (p, "inputGain"), 3.0f);
     EXPECT_FLOAT_EQ (getParam (p, "outputGain"), 24.0f);   // limited to the range
     EXPECT_FLOAT_EQ (getParam (p, "masterMix"), 0.0f);
+}
+
+TEST (State, TextsThatTrapTheXmlParserAreRefused)
+{
+    // Found by fuzzing: invalid UTF-8 at the end of the text made the parser read past it, and
+    // a processing instruction followed by text made it loop for ever. Both are refused now.
+    const auto regressions = juce::File (HALCYNE_SOURCE_DIR).getChildFile ("fuzz/regressions");
+
+    for (const auto* name : { "state/invalid-utf8-at-the-end.bin", "state/processing-instruction-then-text.bin" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock blob;
+        ASSERT_TRUE (regressions.getChildFile (name).loadFileAsData (blob));
+
+        HalcyneAudioProcessor p;
+        setParam (p, "gateDepth", 33.0f);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 33.0f);
+    }
+
+    HalcyneAudioProcessor p;
+    setParam (p, "gateDepth", 33.0f);
+    PresetEntry entry { "trap", false, regressions.getChildFile ("preset/processing-instruction-then-text.hcnpreset") };
+    EXPECT_FALSE (p.presetManager.loadPreset (entry));
+    EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 33.0f);
+
+    // Legitimate texts still load: with the declaration, without it, and after a byte-order mark.
+    for (const juce::String text : { juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS><PARAM id=\"gateDepth\" value=\"44\"/></PARAMETERS>"),
+                                     juce::String ("<PARAMETERS><PARAM id=\"gateDepth\" value=\"45\"/></PARAMETERS>"),
+                                     juce::String::charToString (0xfeff) + "<?xml version=\"1.0\"?><PARAMETERS><PARAM id=\"gateDepth\" value=\"46\"/></PARAMETERS>" })
+    {
+        auto xml = parseStateText (text);
+        ASSERT_NE (xml, nullptr) << text;
+        EXPECT_TRUE (applyStateXml (p.parameters, *xml));
+    }
+    EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 46.0f);
 }
