@@ -98,6 +98,7 @@ HalcyneAudioProcessor::HalcyneAudioProcessor()
 
 HalcyneAudioProcessor::~HalcyneAudioProcessor()
 {
+    cancelPendingUpdate();
     parameters.state.removeListener (this);
     parameters.removeParameterListener (ParamIDs::shimmerEnabled, this);
     parameters.removeParameterListener (ParamIDs::reverbEnabled, this);
@@ -169,8 +170,37 @@ void HalcyneAudioProcessor::parameterChanged (const juce::String& parameterID, f
     if (newValue <= 0.5f)
         return;
 
-    const auto* otherID = parameterID == ParamIDs::reverbEnabled ? ParamIDs::shimmerEnabled
-                                                                 : ParamIDs::reverbEnabled;
+    // The framework calls this while it holds the switched parameter's listener lock, and
+    // switching the other parameter off takes that one's lock. Done on two threads at once
+    // (host automation and a click in the editor) the two locks would deadlock, so only the
+    // message thread does it; any other thread hands it over to the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        switchOffOtherSpaceSwitch (parameterID);
+        return;
+    }
+
+    pendingExclusivity.store (parameterID == ParamIDs::reverbEnabled ? 1 : 2);
+    triggerAsyncUpdate();
+}
+
+void HalcyneAudioProcessor::handleAsyncUpdate()
+{
+    const auto pending = pendingExclusivity.exchange (0);
+    if (pending == 0)
+        return;
+
+    const auto* switchedOn = pending == 1 ? ParamIDs::reverbEnabled : ParamIDs::shimmerEnabled;
+
+    // Only if that switch is still on: a later change may have settled it already.
+    if (auto* p = parameters.getRawParameterValue (switchedOn); p != nullptr && p->load() > 0.5f)
+        switchOffOtherSpaceSwitch (switchedOn);
+}
+
+void HalcyneAudioProcessor::switchOffOtherSpaceSwitch (const juce::String& switchedOnID)
+{
+    const auto* otherID = switchedOnID == ParamIDs::reverbEnabled ? ParamIDs::shimmerEnabled
+                                                                   : ParamIDs::reverbEnabled;
 
     if (auto* other = parameters.getParameter (otherID))
     {

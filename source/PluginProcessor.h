@@ -18,7 +18,8 @@ namespace halcyne
 
 class HalcyneAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener,
-                              private juce::ValueTree::Listener
+                              private juce::ValueTree::Listener,
+                              private juce::AsyncUpdater
 {
 public:
     HalcyneAudioProcessor();
@@ -89,6 +90,8 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
     void publishStageOrder();
+    void handleAsyncUpdate() override;
+    void switchOffOtherSpaceSwitch (const juce::String& switchedOnID);
 
     void processSpaceStage (juce::AudioBuffer<float>& buffer);
     void processDelayLine (juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>& line,
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<RawParameters> raw;
 
     std::atomic<uint32_t> publishedStageOrder { packStageOrder (defaultStageOrder) };
+    std::atomic<int> pendingExclusivity { 0 };   // 1: reverb was switched on, 2: shimmer
     int alignChannels = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalcyneAudioProcessor)

@@ -158,6 +158,9 @@ TEST (ExtremeInput, NonFiniteSampleInTheMiddleOfNoise)
         { { "delay", false, true, Space::off }, false },
         { { "reverb", false, false, Space::reverb }, false },
         { { "shimmer, no air", false, false, Space::shimmer, 0.0f }, false },
+        // With the air layer the NaN also reaches the depth of its modulated allpasses; their
+        // delay lines used to be read at a NaN position, out of bounds (found by
+        // AddressSanitizer). A NaN read position now reads at 0.
         { { "shimmer with air", false, false, Space::shimmer, 100.0f }, false },
         { { "everything, shimmer", true, true, Space::shimmer, 100.0f, true }, false },
     };

@@ -2,6 +2,8 @@
 
 #include "TestHelpers.h"
 
+#include <thread>
+
 using namespace halcyne;
 using namespace halcyne::test;
 
@@ -240,4 +242,37 @@ TEST (StageOrder, TextTable)
 
     p.parameters.state.removeProperty ("stageOrder", nullptr);
     EXPECT_EQ (p.getStageOrder(), defaultStageOrder);
+}
+
+TEST (Processor, SwitchingBothSpaceSwitchesOnTwoThreadsNeverDeadlocks)
+{
+    // Host automation on one thread and the editor on the message thread switching the two
+    // space switches on at once used to lock each other (each held one switch's listener lock
+    // and waited for the other's).
+    HalcyneAudioProcessor p;
+    std::atomic<bool> stop { false };
+
+    std::thread automation ([&]
+    {
+        while (! stop.load())
+        {
+            setParam (p, "shimmerEnabled", 1.0f);
+            setParam (p, "shimmerEnabled", 0.0f);
+        }
+    });
+
+    const auto end = juce::Time::getMillisecondCounter() + 500;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        setParam (p, "reverbEnabled", 1.0f);
+        setParam (p, "reverbEnabled", 0.0f);
+    }
+
+    stop = true;
+    automation.join();
+
+    // On the message thread the exclusivity is immediate.
+    setParam (p, "shimmerEnabled", 1.0f);
+    setParam (p, "reverbEnabled", 1.0f);
+    EXPECT_EQ (getParam (p, "shimmerEnabled"), 0.0f);
 }

@@ -64,10 +64,16 @@ struct InterpolatedDelayLine
             writeIndex = 0;
     }
 
-    /** Value d samples behind the write position, linearly interpolated. The caller keeps d in [0, length − 2]. */
+    /** Value d samples behind the write position, linearly interpolated. The caller keeps d in
+        [0, length − 2]; a position that is not a number (a NaN that reached a modulation depth)
+        reads at 0 instead of outside the line. */
     float read (double d) const noexcept
     {
         const auto length = getLength();
+
+        if (! (d >= 0.0))
+            d = 0.0;
+
         double r = (double) writeIndex - d;
 
         while (r < 0.0)
