@@ -40,17 +40,19 @@ inline bool skippingKnownFaults()
     return skip;
 }
 
-/** Known fault: state text that is not valid UTF-8 (a lead byte whose continuation bytes are
-    missing) makes JUCE's XML parser step over the terminating zero and read past the end of the
-    text (heap-buffer-overflow in XmlDocument::readChildElements). getXmlFromBinary hands the
-    bytes to the parser unchecked; a preset file is safe, its text comes through
-    String::createStringFromData, which checks the UTF-8 and falls back to Windows-1252. */
+/** Fault (refused before parsing now, see parseStateBlob; kept in case it comes back): state
+    text that is not valid UTF-8 (a lead byte whose continuation bytes are missing) makes JUCE's
+    XML parser step over the terminating zero and read past the end of the text
+    (heap-buffer-overflow in XmlDocument::readChildElements). A preset file is safe: its text
+    comes through String::createStringFromData, which checks the UTF-8 and falls back to
+    Windows-1252. */
 inline bool reachesInvalidUtf8Fault (const void* text, size_t size)
 {
     return ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (text), (int) size);
 }
 
-/** Known fault: a processing instruction followed by text inside an element, as in
+/** Fault (refused before parsing now, see parseStateText; kept in case it comes back): a
+    processing instruction followed by text inside an element, as in
     <PARAMETERS><?x?>t, sends JUCE's XML parser into an endless loop: readChildElements skips
     the instruction as white space, finds text, rolls back to before the instruction and starts
     again. Both a state blob and a preset file hang the message thread for good. Passed over
@@ -59,6 +61,67 @@ inline bool reachesProcessingInstructionHang (const juce::String& text)
 {
     const auto trimmed = text.trimStart();
     return trimmed.indexOf (trimmed.startsWith ("<?") ? 2 : 0, "<?") >= 0;
+}
+
+/** Known fault: JUCE's XML parser descends one function call per nesting level, so a text of
+    thousands of nested elements overflows the stack (5000 levels, 15 KB, under AddressSanitizer;
+    about 50000 levels, 150 KB, in a release build on an 8 MB stack; a host thread with a
+    smaller stack needs far fewer). Passed over here is anything nested deeper than 1000
+    levels, counted from the opening and closing tags. */
+inline bool reachesDeepNestingOverflow (const juce::String& text)
+{
+    int depth = 0;
+    auto p = text.getCharPointer();
+
+    for (auto c = p.getAndAdvance(); c != 0; c = p.getAndAdvance())
+    {
+        if (c == '<')
+        {
+            const auto next = *p;
+            if (next == '/')
+                --depth;
+            else if (next != '?' && next != '!' && ++depth > 1000)
+                return true;
+        }
+        else if (c == '/' && *p == '>')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+
+/** Known fault: a value such as 1e-45045776367 is a finite number to strtod (it underflows to
+    0) and so is kept, but JUCE's own number reader, which the parameter tree uses, gathers the
+    exponent in an int and overflows it (UBSan: signed integer overflow in
+    CharacterFunctions::readDoubleValue). Passed over here is any exponent of ten or more
+    digits. */
+inline bool reachesLongExponentOverflow (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    for (auto c = p.getAndAdvance(); c != 0; c = p.getAndAdvance())
+    {
+        if (c != 'e' && c != 'E')
+            continue;
+
+        auto q = p;
+        if (*q == '+' || *q == '-')
+            ++q;
+
+        int digits = 0;
+        while (juce::CharacterFunctions::isDigit (*q))
+        {
+            ++digits;
+            ++q;
+        }
+
+        if (digits >= 10)
+            return true;
+    }
+
+    return false;
 }
 
 /** The values every parameter holds, in its own units, plus the stage order. */

@@ -47,9 +47,13 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (fuzz::skippingKnownFaults()
-         && fuzz::reachesProcessingInstructionHang (juce::String::createStringFromData (data, (int) size)))
-        return -1;
+    if (fuzz::skippingKnownFaults())
+    {
+        const auto text = juce::String::createStringFromData (data, (int) size);
+        if (fuzz::reachesProcessingInstructionHang (text) || fuzz::reachesDeepNestingOverflow (text)
+             || fuzz::reachesLongExponentOverflow (text))
+            return -1;
+    }
 
     auto& h = fuzz::harness();
     h.restoreBaseline();

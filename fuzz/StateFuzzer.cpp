@@ -26,9 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto length = std::min (declared, (int) size - 8);
         const auto* text = reinterpret_cast<const char*> (data + 8);
 
-        if (declared > 0 && (fuzz::reachesInvalidUtf8Fault (text, (size_t) length)
-                              || fuzz::reachesProcessingInstructionHang (juce::String::fromUTF8 (text, length))))
-            return -1;
+        if (declared > 0)
+        {
+            if (fuzz::reachesInvalidUtf8Fault (text, (size_t) length))
+                return -1;
+
+            const auto xml = juce::String::fromUTF8 (text, length);
+            if (fuzz::reachesProcessingInstructionHang (xml) || fuzz::reachesDeepNestingOverflow (xml)
+                 || fuzz::reachesLongExponentOverflow (xml))
+                return -1;
+        }
     }
 
     auto& h = fuzz::harness();

@@ -9,6 +9,9 @@
 #   scripts/fuzz.sh              60 s per target
 #   scripts/fuzz.sh 600          10 minutes per target
 #   scripts/fuzz.sh 60 state     one target (state or preset)
+#   HALCYNE_FUZZ_FLAGS=-len_control=0 scripts/fuzz.sh 180
+#                                inputs up to 64 KB from the start (libFuzzer otherwise grows
+#                                them slowly, to about 2 KB in 5 minutes)
 #
 # The working corpora in build-fuzz/fuzz-corpus grow from run to run. Reproduce a finding with
 #   build-fuzz/fuzz/halcyne_fuzz_<target> <artifact file>
@@ -62,7 +65,7 @@ for target in $TARGETS; do
   "$BIN/halcyne_fuzz_$target" "$corpus" "$SEEDS/$target" "$ROOT/fuzz/regressions/$target" \
       -dict="$SEEDS/halcyne.dict" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 \
       -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
-      -artifact_prefix="$BUILD_DIR/fuzz-artifacts/$target-" >"$log" 2>&1
+      -artifact_prefix="$BUILD_DIR/fuzz-artifacts/$target-" ${HALCYNE_FUZZ_FLAGS:-} >"$log" 2>&1
   rc=$?
   set -e
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)

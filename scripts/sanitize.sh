@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the unit tests under the sanitizers and runs them:
 #   - ThreadSanitizer (build-tsan): the thread-safety tests, where a processing thread runs
-#     blocks while the message thread moves parameters, the stage order, presets and state;
+#     blocks while the message thread moves parameters, the stage order, presets and state, and
+#     two threads switch the reverb and the shimmer on at once;
 #   - AddressSanitizer + UndefinedBehaviorSanitizer (build-asan): the whole unit suite.
 # Any sanitizer report fails the run.
 #
@@ -9,8 +10,9 @@
 #   scripts/sanitize.sh thread     ThreadSanitizer only
 #   scripts/sanitize.sh address    AddressSanitizer + UBSan only
 #
-# Environment: HALCYNE_JOBS (default 2), HALCYNE_TSAN_FILTER (default 'ThreadSafety.*'; '*' runs
-# the whole suite under TSan, about 7 minutes), HALCYNE_ASAN_FILTER (default '*'), CXX/CC to
+# Environment: HALCYNE_JOBS (default 2), HALCYNE_TSAN_FILTER (default: the two tests that run
+# threads, ThreadSafety.* and the two-thread space-switch test; '*' runs the whole suite under
+# TSan, about 7 minutes), HALCYNE_ASAN_FILTER (default '*'), CXX/CC to
 # choose the compiler (default: the system gcc), TSAN_OPTIONS (added to the options below).
 #
 # Time on the 2-core machine: a first build of each configuration compiles the JUCE modules
@@ -25,7 +27,7 @@ export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 
 TSAN_DIR="${HALCYNE_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
 ASAN_DIR="${HALCYNE_ASAN_BUILD_DIR:-$ROOT/build-asan}"
-TSAN_FILTER="${HALCYNE_TSAN_FILTER:-ThreadSafety.*}"
+TSAN_FILTER="${HALCYNE_TSAN_FILTER:-ThreadSafety.*:Processor.SwitchingBothSpaceSwitchesOnTwoThreadsNeverDeadlocks}"
 ASAN_FILTER="${HALCYNE_ASAN_FILTER:-*}"
 
 # Tests that create windows need a display; use a virtual one when there is none.
@@ -66,8 +68,10 @@ fi
 if [ "$WHICH" = all ] || [ "$WHICH" = address ]; then
   build "$ASAN_DIR" -DHALCYNE_SANITIZE_ADDRESS=ON -DHALCYNE_SANITIZE_THREAD=OFF
   start=$(date +%s)
+  # (Running the editor tests alone can end in a 12 KB leak from an "<unknown module>": JUCE
+  # unloads the X11 libraries at shutdown and orphans what they allocated. The whole suite
+  # does not show it.)
   if ASAN_OPTIONS="abort_on_error=1 detect_leaks=1 detect_stack_use_after_return=1 strict_init_order=1" \
-     LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp print_suppressions=0" \
      UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$ROOT/scripts/ubsan.supp" \
        run_tests "$ASAN_DIR/tests/halcyne_tests" --gtest_filter="$ASAN_FILTER"; then
     echo "sanitize: AddressSanitizer+UBSan run ($ASAN_FILTER) clean in $(elapsed "$start") s"
