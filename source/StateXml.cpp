@@ -18,6 +18,27 @@ std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text)
     if (searchFrom < 0 || trimmed.indexOf (searchFrom, "<?") >= 0)
         return nullptr;
 
+    // The parser recurses once per element level; a state is two levels deep. Refuse deep
+    // nesting before it can exhaust the stack.
+    int depth = 0;
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p == '/' && *(p + 1) == '>')   // an empty element closes itself
+        {
+            --depth;
+            continue;
+        }
+
+        if (*p != '<')
+            continue;
+
+        const auto next = *(p + 1);
+        if (next == '/')
+            --depth;
+        else if (next != '?' && next != '!' && ++depth > 16)
+            return nullptr;
+    }
+
     return juce::XmlDocument::parse (trimmed);
 }
 
@@ -43,7 +64,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     return parseStateText (juce::String::fromUTF8 (text, length));
 }
 
-bool isFiniteNumberText (const juce::String& text)
+static bool parseFiniteNumber (const juce::String& text, double& result)
 {
     const auto trimmed = text.trim();
 
@@ -61,7 +82,14 @@ bool isFiniteNumberText (const juce::String& text)
     if (end == utf8.c_str() || *end != '\0')
         return false;
 
+    result = value;
     return std::isfinite (value);
+}
+
+bool isFiniteNumberText (const juce::String& text)
+{
+    double ignored = 0.0;
+    return parseFiniteNumber (text, ignored);
 }
 
 bool applyStateXml (juce::AudioProcessorValueTreeState& parameters, const juce::XmlElement& xml)
@@ -97,10 +125,16 @@ bool applyStateXml (juce::AudioProcessorValueTreeState& parameters, const juce::
             continue;
 
         const auto& value = child.getProperty (valueProperty);
-        const bool finite = value.isString() ? isFiniteNumberText (value.toString())
-                                             : std::isfinite ((double) value);
+        double number = value.isString() ? 0.0 : (double) value;
+        const bool finite = value.isString() ? parseFiniteNumber (value.toString(), number)
+                                             : std::isfinite (number);
 
-        if (! finite)
+        if (finite)
+        {
+            // Store the number itself, so the framework never parses the text again.
+            child.setProperty (valueProperty, number, nullptr);
+        }
+        else
         {
             const auto* current = parameters.getRawParameterValue (parameter->paramID);
             child.setProperty (valueProperty, current != nullptr ? current->load() : 0.0f, nullptr);

@@ -248,3 +248,30 @@ TEST (State, TextsThatTrapTheXmlParserAreRefused)
     }
     EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 46.0f);
 }
+
+TEST (State, DeepNestingAndLongExponentsAreHandledSafely)
+{
+    const auto regressions = juce::File (HALCYNE_SOURCE_DIR).getChildFile ("fuzz/regressions");
+
+    for (const auto* name : { "state/deep-nesting.bin", "state/long-exponent.bin" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock blob;
+        ASSERT_TRUE (regressions.getChildFile (name).loadFileAsData (blob));
+        HalcyneAudioProcessor p;
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        for (auto* param : p.getParameters())
+            EXPECT_TRUE (std::isfinite (param->getValue()));
+    }
+
+    juce::String deep ("<PARAMETERS>");
+    for (int i = 0; i < 50000; ++i)
+        deep << "<a>";
+    EXPECT_EQ (parseStateText (deep), nullptr);
+
+    HalcyneAudioProcessor p;
+    auto xml = parseStateText ("<PARAMETERS><PARAM id=\"gateDepth\" value=\"1e-45045776367\"/></PARAMETERS>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (applyStateXml (p.parameters, *xml));
+    EXPECT_EQ (getParam (p, "gateDepth"), 0.0f);
+}
