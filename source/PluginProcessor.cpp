@@ -427,12 +427,19 @@ void HalcyneAudioProcessor::processSpaceStage (juce::AudioBuffer<float>& buffer)
     // 4. Equal-power blend of the shimmer.
     if (raw->shimmerEnabled->load() > 0.5f)
     {
+        // The blend only needs new gains while the mix ramps.
+        float lastMix = -1.0f, cosTheta = 1.0f, sinTheta = 0.0f;
+
         for (int n = 0; n < N; ++n)
         {
             const auto m = shimmerMixSmoothed.getNextValue();
-            const auto theta = m * juce::MathConstants<float>::halfPi;
-            const auto cosTheta = std::cos (theta);
-            const auto sinTheta = std::sin (theta);
+            if (m != lastMix)
+            {
+                const auto theta = m * juce::MathConstants<float>::halfPi;
+                cosTheta = std::cos (theta);
+                sinTheta = std::sin (theta);
+                lastMix = m;
+            }
 
             for (int c = 0; c < C; ++c)
             {
