@@ -1,0 +1,295 @@
+// Golden renders: a table of short renders through the whole processor, each compared with a
+// stored result. They guard the sound while DSP code moves.
+//
+// Each case's result lives in tests/golden/<name>.f32 (raw little-endian float32, one channel
+// after the other). To regenerate them after a deliberate change of the sound:
+//
+//     HALCYNE_REGENERATE_GOLDEN=1 build/tests/halcyne_tests --gtest_filter='*GoldenRender*'
+//
+// and commit the new files on their own, saying why the sound moved.
+#include <gtest/gtest.h>
+
+#include "StateXml.h"
+#include "TestHelpers.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+using namespace halcyne;
+using namespace halcyne::test;
+
+namespace
+{
+using Settings = std::vector<std::pair<const char*, float>>;
+
+/** Largest difference allowed, relative to the reference's peak, in dB; −∞: bit-identical. */
+constexpr double bitIdentical = -std::numeric_limits<double>::infinity();
+
+struct GoldenCase
+{
+    const char* name;
+    double sampleRate = 44100.0;
+    int inputChannels = 2;
+    int outputChannels = 2;
+    int blockSize = 512;
+    const char* order = "GDR";
+    Settings settings;
+    const char* preset = nullptr;         // relative to the source tree
+    Settings changesHalfway;              // applied at the first block boundary past the middle
+    const char* orderHalfway = nullptr;
+    double seconds = 0.4;
+    double maxDifferenceDb = bitIdentical;
+};
+
+const Settings gateExtreme {
+    { "gateEnabled", 1 }, { "gateSync", 0 }, { "gateRateHz", 20 }, { "gateDepth", 100 },
+    { "gateSmooth", 0 }, { "gatePulseWidth", 0 }, { "gateAutoPan", 1 }, { "gateAutoPanAmount", 100 },
+};
+
+const Settings delayExtreme {
+    { "delayEnabled", 1 }, { "delaySync", 0 }, { "delayTimeMs", 23 }, { "delayFeedback", 100 },
+    { "delayMix", 100 }, { "delayPingPong", 1 }, { "delayTapeMode", 1 }, { "delayTapeWowFlutter", 100 },
+    { "delayTapeSaturation", 100 }, { "delayHighCutHz", 500 }, { "delayLowCutHz", 2000 },
+};
+
+const Settings reverbExtreme {
+    { "reverbEnabled", 1 }, { "reverbSize", 100 }, { "reverbDecay", 30 }, { "reverbDamping", 0 },
+    { "reverbPreDelayMs", 250 }, { "reverbModulation", 100 }, { "reverbMix", 100 },
+};
+
+const Settings shimmerExtreme {
+    { "shimmerEnabled", 1 }, { "shimmerAmount", 100 }, { "shimmerCharacter", 100 },
+    { "shimmerSpace", 100 }, { "shimmerAirAmount", 100 }, { "shimmerMix", 100 },
+};
+
+Settings everythingOn (bool shimmer)
+{
+    return { { "inputGain", 3 }, { "outputGain", -2 }, { "masterMix", 85 },
+             { "gateEnabled", 1 }, { "gateSineShape", 1 }, { "gateAutoPan", 1 }, { "gateDepth", 70 },
+             { "delayEnabled", 1 }, { "delaySync", 0 }, { "delayTimeMs", 120 }, { "delayTapeMode", 1 },
+             { "delayPingPong", 1 }, { "delayFeedback", 55 },
+             { shimmer ? "shimmerEnabled" : "reverbEnabled", 1 },
+             { "shimmerAmount", 80 }, { "shimmerCharacter", 60 }, { "shimmerAirAmount", 70 } };
+}
+
+const std::vector<GoldenCase>& goldenCases()
+{
+    static const std::vector<GoldenCase> cases {
+        { "driver-gains-and-mix", 44100.0, 2, 2, 512, "GDR",
+          { { "inputGain", 6 }, { "outputGain", -4.5f }, { "masterMix", 60 } } },
+        { "gate-defaults", 44100.0, 2, 2, 512, "GDR", { { "gateEnabled", 1 } } },
+        { "gate-extreme", 44100.0, 2, 2, 512, "GDR", gateExtreme },
+        { "gate-sine-synced", 44100.0, 2, 2, 512, "GDR",
+          { { "gateEnabled", 1 }, { "gateSineShape", 1 }, { "gateDivision", 13 }, { "gateGatedEnabled", 0 } } },
+        { "delay-defaults", 44100.0, 2, 2, 512, "GDR", { { "delayEnabled", 1 } }, nullptr, {}, nullptr, 0.45 },
+        { "delay-extreme", 44100.0, 2, 2, 512, "GDR", delayExtreme },
+        { "reverb-defaults", 44100.0, 2, 2, 512, "GDR", { { "reverbEnabled", 1 } } },
+        { "reverb-extreme", 44100.0, 2, 2, 512, "GDR", reverbExtreme },
+        { "shimmer-defaults", 44100.0, 2, 2, 512, "GDR", { { "shimmerEnabled", 1 } } },
+        { "shimmer-extreme", 44100.0, 2, 2, 512, "GDR", shimmerExtreme },
+        { "all-on-shimmer-GDR", 44100.0, 2, 2, 512, "GDR", everythingOn (true) },
+        { "all-on-shimmer-RDG", 44100.0, 2, 2, 512, "RDG", everythingOn (true) },
+        { "all-on-reverb-DRG", 44100.0, 2, 2, 512, "DRG", everythingOn (false) },
+        { "mono-all-on-reverb", 44100.0, 1, 1, 512, "GDR", everythingOn (false) },
+        { "mono-all-on-shimmer", 44100.0, 1, 1, 512, "GDR", everythingOn (true) },
+        { "mono-to-stereo-all-on-shimmer", 44100.0, 1, 2, 512, "GDR", everythingOn (true) },
+        { "96k-all-on-shimmer", 96000.0, 2, 2, 512, "GDR", everythingOn (true), nullptr, {}, nullptr, 0.2 },
+        { "block17-all-on-shimmer", 44100.0, 2, 2, 17, "DGR", everythingOn (true) },
+        { "showcase-preset", 48000.0, 2, 2, 512, "GDR", {}, "examples/Showcase.hcnpreset" },
+        { "automation-halfway", 48000.0, 2, 2, 256, "GDR", everythingOn (true), nullptr,
+          { { "masterMix", 40 }, { "inputGain", -6 }, { "shimmerMix", 90 }, { "delayTimeMs", 300 },
+            { "shimmerAmount", 30 }, { "gateDepth", 20 } },
+          "RGD" },
+    };
+    return cases;
+}
+
+/** A short phrase: a plucked two-note chord with a noisy attack, a click, a noise burst and
+    a low tone, slightly different on each side so the sides carry content of their own. */
+juce::AudioBuffer<float> makePhrase (int channels, int samples, double fs)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    b.clear();
+    juce::Random random (20261213);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* x = b.getWritePointer (c);
+        const auto detune = 1.0 + 0.004 * c;
+
+        for (int n = 0; n < samples; ++n)
+        {
+            const auto t = n / fs;
+            double v = 0.0;
+
+            if (t >= 0.01)
+            {
+                const auto tp = t - 0.01;
+                const auto env = std::exp (-tp * 7.0);
+                v += 0.35 * env * std::sin (juce::MathConstants<double>::twoPi * 220.0 * detune * tp);
+                v += 0.25 * env * std::sin (juce::MathConstants<double>::twoPi * 329.63 * detune * tp);
+                if (tp < 0.004)
+                    v += 0.3 * (random.nextDouble() * 2.0 - 1.0);
+            }
+
+            if (n == (int) (0.18 * fs) + 7 * c)
+                v += 0.9;
+
+            if (t >= 0.24 && t < 0.27)
+                v += 0.4 * (random.nextDouble() * 2.0 - 1.0);
+
+            if (t >= 0.3)
+                v += 0.3 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * t) * std::exp (-(t - 0.3) * 4.0);
+
+            x[n] = (float) v;
+        }
+    }
+
+    return b;
+}
+
+void applySettings (HalcyneAudioProcessor& p, const Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+        setParam (p, id, value);
+}
+
+juce::AudioBuffer<float> render (const GoldenCase& gc)
+{
+    HalcyneAudioProcessor p;
+    if (! setLayout (p, gc.inputChannels, gc.outputChannels))
+        throw std::runtime_error ("layout refused");
+
+    if (gc.preset != nullptr)
+    {
+        const auto file = juce::File (HALCYNE_SOURCE_DIR).getChildFile (gc.preset);
+        auto xml = parseStateText (file.loadFileAsString());
+        if (xml == nullptr || ! applyStateXml (p.parameters, *xml))
+            throw std::runtime_error ("cannot load the preset");
+    }
+
+    applySettings (p, gc.settings);
+    p.parameters.state.setProperty ("stageOrder", gc.order, nullptr);
+    prepare (p, gc.sampleRate, gc.blockSize);
+
+    const auto total = (int) std::lround (gc.seconds * gc.sampleRate);
+    const auto input = makePhrase (gc.inputChannels, total, gc.sampleRate);
+
+    juce::AudioBuffer<float> out (gc.outputChannels, total);
+    out.clear();
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (gc.outputChannels, gc.blockSize);
+    bool changed = false;
+
+    for (int start = 0; start < total; start += gc.blockSize)
+    {
+        if (! changed && start >= total / 2)
+        {
+            applySettings (p, gc.changesHalfway);
+            if (gc.orderHalfway != nullptr)
+                p.parameters.state.setProperty ("stageOrder", gc.orderHalfway, nullptr);
+            changed = true;
+        }
+
+        const auto n = std::min (gc.blockSize, total - start);
+        block.setSize (gc.outputChannels, n, false, false, true);
+        block.clear();
+        for (int c = 0; c < gc.inputChannels; ++c)
+            block.copyFrom (c, 0, input, c, start, n);
+
+        p.processBlock (block, midi);
+
+        for (int c = 0; c < gc.outputChannels; ++c)
+            out.copyFrom (c, start, block, c, 0, n);
+    }
+
+    return out;
+}
+
+juce::File goldenFile (const GoldenCase& gc)
+{
+    return juce::File (HALCYNE_SOURCE_DIR).getChildFile ("tests/golden").getChildFile (juce::String (gc.name) + ".f32");
+}
+
+std::vector<float> toPlanar (const juce::AudioBuffer<float>& b)
+{
+    std::vector<float> data;
+    data.reserve ((size_t) (b.getNumChannels() * b.getNumSamples()));
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        data.insert (data.end(), b.getReadPointer (c), b.getReadPointer (c) + b.getNumSamples());
+    return data;
+}
+
+// The files are little-endian; so is every machine this runs on.
+static_assert (sizeof (float) == 4, "float32 expected");
+
+bool readGolden (const juce::File& file, std::vector<float>& data)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() % sizeof (float) != 0)
+        return false;
+    data.resize (bytes.getSize() / sizeof (float));
+    std::memcpy (data.data(), bytes.getData(), bytes.getSize());
+    return true;
+}
+
+bool regenerating()
+{
+    const auto* flag = std::getenv ("HALCYNE_REGENERATE_GOLDEN");
+    return flag != nullptr && std::strcmp (flag, "1") == 0;
+}
+
+class GoldenRender : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P (GoldenRender, MatchesTheStoredResult)
+{
+    const auto& gc = GetParam();
+    const auto rendered = toPlanar (render (gc));
+    const auto file = goldenFile (gc);
+
+    if (regenerating())
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (rendered.data(), rendered.size() * sizeof (float)));
+        GTEST_SKIP() << "regenerated " << file.getFullPathName();
+    }
+
+    std::vector<float> golden;
+    ASSERT_TRUE (readGolden (file, golden)) << "missing " << file.getFullPathName()
+                                            << " (HALCYNE_REGENERATE_GOLDEN=1 writes it)";
+    ASSERT_EQ (golden.size(), rendered.size());
+
+    double peak = 0.0, worst = 0.0;
+    size_t firstDifference = golden.size();
+    for (size_t i = 0; i < golden.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (rendered[i])) << "sample " << i;
+        peak = std::max (peak, (double) std::abs (golden[i]));
+        const auto d = std::abs ((double) rendered[i] - (double) golden[i]);
+        if (std::memcmp (&rendered[i], &golden[i], sizeof (float)) != 0 && firstDifference == golden.size())
+            firstDifference = i;
+        worst = std::max (worst, d);
+    }
+
+    ASSERT_GT (peak, 1.0e-3) << "the case renders (near) silence, so it guards nothing";
+
+    const auto worstDb = worst > 0.0 ? 20.0 * std::log10 (worst / peak) : bitIdentical;
+
+    if (gc.maxDifferenceDb == bitIdentical)
+        EXPECT_EQ (firstDifference, golden.size())
+            << "first differing sample " << firstDifference << "; largest difference "
+            << worstDb << " dB relative to the peak " << peak;
+    else
+        EXPECT_LE (worstDb, gc.maxDifferenceDb) << "peak " << peak;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GoldenRender, testing::ValuesIn (goldenCases()),
+                          [] (const testing::TestParamInfo<GoldenCase>& info)
+                          {
+                              auto name = juce::String (info.param.name).replaceCharacter ('-', '_');
+                              return name.toStdString();
+                          });
+} // namespace
