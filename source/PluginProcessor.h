@@ -1,21 +1,22 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include "Parameters.h"
 #include "PresetManager.h"
 #include "StageOrder.h"
-#include "dsp/DelayStage.h"
-#include "dsp/ReverbStage.h"
-#include "dsp/RhythmGate.h"
-#include "dsp/ShimmerStage.h"
+#include "engine/HalcyneEngine.h"
+#include "params/ParameterTable.h"
 
+#include <array>
 #include <atomic>
 
 namespace halcyne
 {
 
+/** The plug-in frame: the parameter tree, state, presets, the answers to the host and the
+    editor. The sound is the engine's; once per block the frame hands it the parameters'
+    values as EngineSettings. */
 class HalcyneAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener,
                               private juce::ValueTree::Listener,
@@ -57,34 +58,14 @@ public:
     /** The current processing order, first stage first. Lock-free; safe from any thread. */
     StageOrder getStageOrder() const noexcept;
 
-    /** Latency of the shimmer layer and of the whole plug-in, in samples (0 until prepared). */
-    int getShimmerLatencySamples() const noexcept { return shimmer.shimmerLatencySamples; }
+    /** The parameters' current values as engine settings. Lock-free; safe from any thread. */
+    EngineSettings readSettings() const noexcept;
+
+    /** The input level the editor's animation follows. */
+    InputLevelMeter& getInputMeter() noexcept { return engine.getInputMeter(); }
 
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presetManager;
-
-    // --- Block-driver state ---------------------------------------------------------------
-    RhythmGate gate;
-    DelayStage delay;
-    ReverbStage reverb;
-    ShimmerStage shimmer;
-
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoothed { 0.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoothed { 0.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterMixSmoothed { 0.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> shimmerMixSmoothed { 0.0f };
-
-    juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> shimmerBuffer;
-
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> spaceAlignDelay;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryAlignDelay;
-
-    double lastBpm = 120.0;
-    std::atomic<float> inputLevel { 0.0f };
-
-    /** Copies every parameter (except bypass) into the stage settings and smoother targets. */
-    void updateStageParameters();
 
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -93,16 +74,12 @@ private:
     void handleAsyncUpdate() override;
     void switchOffOtherSpaceSwitch (const juce::String& switchedOnID);
 
-    void processSpaceStage (juce::AudioBuffer<float>& buffer);
-    void processDelayLine (juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>& line,
-                           juce::AudioBuffer<float>& buffer);
-
-    struct RawParameters;
-    std::unique_ptr<RawParameters> raw;
+    HalcyneEngine engine;
+    std::array<std::atomic<float>*, numParameters> parameterValues {};
+    EngineSettings blockSettings;   // the audio thread's copy, refilled every block
 
     std::atomic<uint32_t> publishedStageOrder { packStageOrder (defaultStageOrder) };
     std::atomic<int> pendingExclusivity { 0 };   // 1: reverb was switched on, 2: shimmer
-    int alignChannels = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalcyneAudioProcessor)
 };

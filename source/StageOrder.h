@@ -19,6 +19,10 @@ using StageOrder = std::array<StageId, 3>;
 
 inline constexpr StageOrder defaultStageOrder { StageId::gate, StageId::delay, StageId::space };
 
+/** The parameter tree's property (and so the state's and preset's attribute) that holds the
+    order text. */
+inline const juce::Identifier stageOrderProperty { "stageOrder" };
+
 /** Parses a stored order text. Anything but a permutation of "G", "D", "R" (case-sensitive)
     gives the default order gate, delay, space. */
 inline StageOrder parseStageOrder (const juce::String& text)

@@ -1,33 +1,51 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
-#include "dsp/DelayStage.h"
+#include "dsp/delay/DelayStage.h"
 
 using namespace halcyne;
 using namespace halcyne::test;
 
 namespace
 {
-DelayStage makeDelay (double rate, float timeMs, float feedback, float mix)
+/** A delay with its settings at hand: change `settings`, then run. */
+struct DelayUnderTest
 {
-    DelayStage d;
-    d.enabled = true;
-    d.sync = false;
-    d.timeMs = timeMs;
-    d.feedback = feedback;
-    d.mix = mix;
-    d.prepare (rate);
-    return d;
+    DelayUnderTest (double rate, float timeMs, float feedback, float mix)
+    {
+        settings.enabled = true;
+        settings.sync = false;
+        settings.timeMs = timeMs;
+        settings.feedback = feedback;
+        settings.mix = mix;
+        delay.prepare (rate, 512);
+    }
+
+    void runInBlocks (juce::AudioBuffer<float>& buffer, int blockSize, double beat = 0.5)
+    {
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            const auto n = std::min (blockSize, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+            delay.applySettings (settings);
+            delay.process (blockOf (block), { beat });
+        }
+    }
+
+    double targetSeconds (double beat) { delay.applySettings (settings); return delay.targetSeconds (beat); }
+
+    DelaySettings settings;
+    DelayStage delay;
+};
+
+DelayUnderTest makeDelay (double rate, float timeMs, float feedback, float mix)
+{
+    return DelayUnderTest (rate, timeMs, feedback, mix);
 }
 
-void runInBlocks (DelayStage& d, juce::AudioBuffer<float>& buffer, int blockSize, double beat = 0.5)
+void runInBlocks (DelayUnderTest& d, juce::AudioBuffer<float>& buffer, int blockSize, double beat = 0.5)
 {
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        const auto n = std::min (blockSize, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        d.process (block, beat);
-    }
+    d.runInBlocks (buffer, blockSize, beat);
 }
 } // namespace
 
@@ -55,19 +73,19 @@ TEST (Delay, MixZeroIsIdentityWhileTheLineRuns)
             ASSERT_EQ (buffer.getSample (c, n), original.getSample (c, n));
 
     // The line kept filling: switching to full wet now plays the recent input.
-    d.mix = 1.0f;
+    d.settings.mix = 1.0f;
     juce::AudioBuffer<float> silence (2, 4410);
     silence.clear();
-    d.process (silence, 0.5);
+    d.runInBlocks (silence, 4410);
     EXPECT_GT (silence.getMagnitude (0, 0, 4410), 0.1f);
 }
 
 TEST (Delay, PingPongCrossesSides)
 {
     auto d = makeDelay (48000.0, 100.0f, 0.5f, 1.0f);
-    d.pingPong = true;
-    d.highCutHz = 20000.0f;
-    d.lowCutHz = 10.0f;
+    d.settings.pingPong = true;
+    d.settings.highCutHz = 20000.0f;
+    d.settings.lowCutHz = 10.0f;
 
     juce::AudioBuffer<float> buffer (2, 20000);
     buffer.clear();
@@ -83,7 +101,7 @@ TEST (Delay, PingPongCrossesSides)
 
     // On a mono buffer ping-pong is normal mode.
     auto mono = makeDelay (48000.0, 100.0f, 0.5f, 1.0f);
-    mono.pingPong = true;
+    mono.settings.pingPong = true;
     auto monoBuffer = makeImpulse (1, 6000, 0);
     runInBlocks (mono, monoBuffer, 256);
     EXPECT_NEAR (monoBuffer.getSample (0, 4800), 1.0f, 1e-6f);
@@ -91,35 +109,45 @@ TEST (Delay, PingPongCrossesSides)
 
 TEST (Delay, SyncedTimesAndClamp)
 {
-    DelayStage d;
-    d.sync = true;
-    d.noteValueIndex = 2; d.noteModifier = 0;     // 1/4
+    auto d = makeDelay (48000.0, 350.0f, 0.0f, 1.0f);
+    d.settings.sync = true;
+    d.settings.noteValueIndex = 2; d.settings.noteModifier = 0;     // 1/4
     EXPECT_DOUBLE_EQ (d.targetSeconds (0.5), 0.5);
-    d.noteValueIndex = 0; d.noteModifier = 1;     // 1/1.
+    d.settings.noteValueIndex = 0; d.settings.noteModifier = 1;     // 1/1.
     EXPECT_DOUBLE_EQ (d.targetSeconds (1.0), 6.0);
     EXPECT_DOUBLE_EQ (d.targetSeconds (2.0), 7.95);
-    d.sync = false;
-    d.timeMs = 0.2f;
+    d.settings.sync = false;
+    d.settings.timeMs = 0.2f;
     EXPECT_DOUBLE_EQ (d.targetSeconds (0.5), 0.001);
 }
 
 TEST (Delay, FiltersDisableAtNyquistAndTapeWobbleStaysInRange)
 {
-    DelayStage d;
-    d.prepare (32000.0);
-    d.highCutHz = 20000.0f;
-    d.highCutL.setCutoff (d.highCutHz);
-    EXPECT_EQ (d.highCutL.a, 1.0f);
-    EXPECT_EQ (d.highCutL.b, 0.0f);
+    // The cuts sit in the feedback path: the second echo of a click carries them once. A high
+    // cut at or above Nyquist passes everything; below it, it softens the click.
+    struct Case { double rate; float expectedSecondEcho; };
+    const auto lowCutGain = [] (double fs) { return (float) std::exp (-2.0 * juce::MathConstants<double>::pi * 10.0 / fs); };
+    const Case cases[] {
+        { 32000.0, 0.5f * lowCutGain (32000.0) },
+        { 44100.0, 0.5f * (1.0f - (float) std::exp (-2.0 * juce::MathConstants<double>::pi * 20000.0 / 44100.0)) * lowCutGain (44100.0) },
+    };
 
-    d.prepare (44100.0);
-    d.highCutL.setCutoff (20000.0f);
-    EXPECT_LT (d.highCutL.a, 1.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        auto d = makeDelay (c.rate, 100.0f, 0.5f, 1.0f);
+        d.settings.highCutHz = 20000.0f;
+        d.settings.lowCutHz = 10.0f;
+        auto click = makeImpulse (2, (int) (0.25 * c.rate), 0);
+        runInBlocks (d, click, 512);
+        const auto secondEcho = (int) std::lround (0.2 * c.rate);
+        EXPECT_NEAR (click.getSample (0, secondEcho), c.expectedSecondEcho, 2.0e-4f);
+    }
 
     // Tape mode at full wow and flutter: the echo of a click moves by at most ±1.75 ms.
     auto tape = makeDelay (48000.0, 350.0f, 0.0f, 1.0f);
-    tape.tapeMode = true;
-    tape.wowFlutter = 1.0f;
+    tape.settings.tapeMode = true;
+    tape.settings.wowFlutter = 1.0f;
     juce::AudioBuffer<float> buffer (2, 96000);
     buffer.clear();
     for (int n = 0; n < 96000; n += 4800)
@@ -144,7 +172,7 @@ TEST (Delay, TimeChangesGlideWithoutClicks)
     runInBlocks (d, buffer, 480);   // settle; the wet is the delayed sine
 
     auto more = makeSine (2, 96000, 220.0, 48000.0, 0.5f);
-    d.timeMs = 400.0f;
+    d.settings.timeMs = 400.0f;
     runInBlocks (d, more, 480);
 
     // A sine of 220 Hz at 0.5 changes by at most 2π·220/48000·0.5 ≈ 0.0144 per sample; the

@@ -64,7 +64,7 @@ TEST (Driver, BypassIsIdentityWithoutLatencyAndStillMeters)
         for (int n = 0; n < in.getNumSamples(); ++n)
             ASSERT_EQ (out.getSample (c, n), in.getSample (c, n));
 
-    EXPECT_GT (p.inputLevel.load(), 0.5f);
+    EXPECT_GT (p.getInputMeter().read(), 0.5f);
 }
 
 TEST (Driver, AllStagesOffIsGainsAndLatency)
@@ -127,9 +127,12 @@ TEST (Driver, GainStepsRampLinearlyOverTwentyMilliseconds)
         ASSERT_NEAR (ones.getSample (0, n), expected, 2.0e-5f) << n;
     }
 
-    // Input gain step: the ramp appears after the latency.
+    // Input gain step: the ramp appears after the latency. First let the output gain settle
+    // back at 0 dB.
     setParam (p, "outputGain", 0.0f);
-    p.outputGainSmoothed.setCurrentAndTargetValue (1.0f);
+    for (int c = 0; c < 2; ++c) juce::FloatVectorOperations::fill (ones.getWritePointer (c), 1.0f, 4096);
+    p.processBlock (ones, midi);
+    ASSERT_EQ (ones.getSample (0, 4095), 1.0f);
     setParam (p, "inputGain", -6.0f);
     juce::AudioBuffer<float> longBlock (2, 4096);
     for (int c = 0; c < 2; ++c) juce::FloatVectorOperations::fill (longBlock.getWritePointer (c), 1.0f, 4096);
@@ -141,11 +144,50 @@ TEST (Driver, GainStepsRampLinearlyOverTwentyMilliseconds)
         ASSERT_NEAR (longBlock.getSample (1, latency + k), expected, 2.0e-5f) << k;
     }
 
-    // The shimmer blend ramps over 25 ms.
-    p.shimmerMixSmoothed.setTargetValue (0.9f);
-    int steps = 0;
-    while (p.shimmerMixSmoothed.isSmoothing()) { p.shimmerMixSmoothed.getNextValue(); ++steps; }
-    EXPECT_EQ (steps, (int) std::floor (0.025 * rate));
+}
+
+TEST (Driver, ShimmerBlendRampsOverTwentyFiveMilliseconds)
+{
+    // The shimmer's own signal does not depend on its mix, so a render whose mix steps from 20
+    // to 90 % differs from one that was at 90 % all along only while the blend ramps.
+    const double rate = 48000.0;
+    auto render = [rate] (float firstMix)
+    {
+        HalcyneAudioProcessor p;
+        setParam (p, "shimmerEnabled", 1.0f);
+        setParam (p, "shimmerMix", firstMix);
+        prepare (p, rate, 4096);
+        const auto in = makeNoise (2, 8192, 0.4f, 3);
+        juce::AudioBuffer<float> first (2, 4096), second (2, 4096);
+        for (int c = 0; c < 2; ++c)
+        {
+            first.copyFrom (c, 0, in, c, 0, 4096);
+            second.copyFrom (c, 0, in, c, 4096, 4096);
+        }
+        juce::MidiBuffer midi;
+        p.processBlock (first, midi);
+        setParam (p, "shimmerMix", 90.0f);
+        p.processBlock (second, midi);
+        return second;
+    };
+
+    const auto stepped = render (20.0f);
+    const auto steady = render (90.0f);
+
+    int firstDifference = -1, lastDifference = -1;
+    for (int n = 0; n < 4096; ++n)
+    {
+        if (std::abs (stepped.getSample (0, n) - steady.getSample (0, n)) > 0.0f)
+        {
+            if (firstDifference < 0)
+                firstDifference = n;
+            lastDifference = n;
+        }
+    }
+
+    // The ramp's last step lands exactly on the target.
+    EXPECT_EQ (firstDifference, 0);
+    EXPECT_EQ (lastDifference + 2, (int) std::floor (0.025 * rate));
 }
 
 TEST (Driver, MonoInputFeedsBothOutputs)
@@ -228,7 +270,7 @@ TEST (Driver, InputLevelHoldsPeaksAndDecays)
     block.clear();
     block.setSample (1, 17, -0.75f);
     p.processBlock (block, midi);
-    EXPECT_FLOAT_EQ (p.inputLevel.load(), 0.75f);
+    EXPECT_FLOAT_EQ (p.getInputMeter().read(), 0.75f);
 
     float expected = 0.75f;
     for (int i = 0; i < 5; ++i)
@@ -237,7 +279,7 @@ TEST (Driver, InputLevelHoldsPeaksAndDecays)
         block.setSample (0, 3, 0.1f);   // below the held value: still decays
         p.processBlock (block, midi);
         expected *= 0.86f;
-        EXPECT_FLOAT_EQ (p.inputLevel.load(), expected);
+        EXPECT_FLOAT_EQ (p.getInputMeter().read(), expected);
     }
 }
 

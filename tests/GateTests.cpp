@@ -2,7 +2,7 @@
 
 #include "TestHelpers.h"
 #include "dsp/NoteDivision.h"
-#include "dsp/RhythmGate.h"
+#include "dsp/gate/RhythmGate.h"
 
 using namespace halcyne;
 
@@ -16,13 +16,30 @@ juce::AudioBuffer<float> ones (int channels, int samples)
     return b;
 }
 
-RhythmGate makeGate (double rate)
+/** A gate with its settings at hand: change `settings`, then run or query. */
+struct GateUnderTest
 {
-    RhythmGate g;
-    g.prepare (rate);
-    g.settings.enabled = true;
-    return g;
-}
+    explicit GateUnderTest (double rate)
+    {
+        gate.prepare (rate, 512);
+        settings.enabled = true;
+    }
+
+    void run (juce::AudioBuffer<float>& buffer, double beatSeconds)
+    {
+        gate.applySettings (settings);
+        gate.process (halcyne::test::blockOf (buffer), { beatSeconds });
+    }
+
+    RhythmGate::ChopShape chopShape()          { gate.applySettings (settings); return gate.chopShape(); }
+    float loudnessNorm()                        { gate.applySettings (settings); return gate.loudnessNorm (gate.chopShape()); }
+    double cycleSeconds (double beatSeconds)    { gate.applySettings (settings); return gate.cycleSeconds (beatSeconds); }
+
+    GateSettings settings;
+    RhythmGate gate;
+};
+
+GateUnderTest makeGate (double rate) { return GateUnderTest (rate); }
 } // namespace
 
 TEST (NoteDivisions, BeatsAndDecodingForAllEighteen)
@@ -47,7 +64,7 @@ TEST (Gate, SyncedCycleLengthFollowsTheDivision)
     // 1/16 at 120 BPM: 0.125 s, so the chop closes every 6000 samples at 48 kHz.
     auto gate = makeGate (48000.0);
     auto buffer = ones (2, 24500);
-    gate.process (buffer, 0.5);
+    gate.run (buffer, 0.5);
 
     std::vector<int> closings;
     for (int n = 1; n < buffer.getNumSamples(); ++n)
@@ -57,7 +74,6 @@ TEST (Gate, SyncedCycleLengthFollowsTheDivision)
     ASSERT_EQ (closings.size(), 4u);
     for (size_t i = 0; i < closings.size(); ++i)
         EXPECT_NEAR (closings[i], 3000 + 6000 * (int) i, 1) << i;   // phase sums may round by a sample
-    EXPECT_GE (gate.cycleCount, 4);
 
     gate.settings.sync = false;
     gate.settings.rateHz = 0.001f;   // below the floor: treated as 0.01 Hz
@@ -72,9 +88,9 @@ TEST (Gate, ChopIsSilentFromPulseWidthToCycleEnd)
     EXPECT_FLOAT_EQ (chop.pw, 0.5f);
     EXPECT_NEAR (chop.ramp, 0.038f, 1e-6f);
 
-    gate.process (buffer, 0.5);
+    gate.run (buffer, 0.5);
 
-    const auto norm = gate.loudnessNorm (chop);
+    const auto norm = gate.loudnessNorm();
     EXPECT_EQ (buffer.getSample (0, 0), 0.0f);                      // opens from the closed level
     EXPECT_NEAR (buffer.getSample (0, 1500), norm, 1e-6f);          // fully open, compensated
     for (int n = 3000; n < 6000; ++n)
@@ -89,21 +105,21 @@ TEST (Gate, LoudnessCompensation)
     // Sine only at full depth: rms √0.375, so the norm restores the average loudness.
     gate.settings.gated = false;
     gate.settings.sineShape = true;
-    EXPECT_NEAR (gate.loudnessNorm (gate.chopShape()), 1.0f / std::sqrt (0.375f), 1e-4f);
+    EXPECT_NEAR (gate.loudnessNorm(), 1.0f / std::sqrt (0.375f), 1e-4f);
 
     // Neither shape: no compensation; depth 0: nothing to compensate.
     gate.settings.sineShape = false;
-    EXPECT_EQ (gate.loudnessNorm (gate.chopShape()), 1.0f);
+    EXPECT_EQ (gate.loudnessNorm(), 1.0f);
     gate.settings.gated = true;
     gate.settings.depth = 0.0f;
-    EXPECT_EQ (gate.loudnessNorm (gate.chopShape()), 1.0f);
+    EXPECT_EQ (gate.loudnessNorm(), 1.0f);
 
     // A deep, narrow pulse inside the sine's dip is compensated by at most ×10.
     gate.settings.sineShape = true;
     gate.settings.depth = 1.0f;
     gate.settings.pulseWidth = 0.0f;
     gate.settings.smooth = 0.0f;
-    EXPECT_FLOAT_EQ (gate.loudnessNorm (gate.chopShape()), 10.0f);
+    EXPECT_FLOAT_EQ (gate.loudnessNorm(), 10.0f);
 
     // Width limits: 0.01 acts as 0.02, 0.99 as 0.98 with ramps of at most 0.01 cycles.
     gate.settings.sineShape = false;
@@ -120,14 +136,14 @@ TEST (Gate, DepthZeroChangesNothing)
     gate.settings.sineShape = true;
     auto buffer = halcyne::test::makeNoise (2, 5000);
     const auto original = buffer;
-    gate.process (buffer, 0.5);
+    gate.run (buffer, 0.5);
 
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < 5000; ++n)
             ASSERT_EQ (buffer.getSample (c, n), original.getSample (c, n));
 }
 
-TEST (Gate, AutoPanAlternatesAndLeavesMonoAndExtraChannelsAlone)
+TEST (Gate, AutoPanAlternatesAndLeavesMonoAlone)
 {
     auto gate = makeGate (48000.0);
     gate.settings.gated = false;
@@ -135,8 +151,8 @@ TEST (Gate, AutoPanAlternatesAndLeavesMonoAndExtraChannelsAlone)
     gate.settings.sync = false;
     gate.settings.rateHz = 2.0f;     // 24000 samples per cycle
 
-    auto buffer = ones (3, 96000);
-    gate.process (buffer, 0.5);
+    auto buffer = ones (2, 96000);
+    gate.run (buffer, 0.5);
 
     // End of each cycle: the pan has settled (time constant 12 % of a cycle).
     const auto full = 1.41421354f;
@@ -146,13 +162,10 @@ TEST (Gate, AutoPanAlternatesAndLeavesMonoAndExtraChannelsAlone)
     EXPECT_NEAR (buffer.getSample (1, 47999), full, 0.01f);
     EXPECT_NEAR (buffer.getSample (0, 71999), full, 0.01f);
 
-    for (int n = 0; n < 96000; ++n)
-        ASSERT_EQ (buffer.getSample (2, n), 1.0f);             // third channel untouched
-
     auto mono = makeGate (48000.0);
     mono.settings = gate.settings;
     auto monoBuffer = ones (1, 48000);
-    mono.process (monoBuffer, 0.5);
+    mono.run (monoBuffer, 0.5);
     for (int n = 0; n < 48000; ++n)
         ASSERT_EQ (monoBuffer.getSample (0, n), 1.0f);          // a mono buffer is never panned
 }

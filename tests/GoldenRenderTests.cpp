@@ -30,18 +30,29 @@ constexpr double bitIdentical = -std::numeric_limits<double>::infinity();
 
 struct GoldenCase
 {
+    GoldenCase (const char* caseName, double rate, int inputs, int outputs, int block, const char* stageOrder,
+                Settings caseSettings, const char* presetFile = nullptr, Settings halfway = {},
+                const char* stageOrderHalfway = nullptr, double lengthSeconds = 0.4,
+                double toleranceDb = bitIdentical)
+        : name (caseName), sampleRate (rate), inputChannels (inputs), outputChannels (outputs),
+          blockSize (block), order (stageOrder), settings (std::move (caseSettings)), preset (presetFile),
+          changesHalfway (std::move (halfway)), orderHalfway (stageOrderHalfway), seconds (lengthSeconds),
+          maxDifferenceDb (toleranceDb)
+    {
+    }
+
     const char* name;
-    double sampleRate = 44100.0;
-    int inputChannels = 2;
-    int outputChannels = 2;
-    int blockSize = 512;
-    const char* order = "GDR";
+    double sampleRate;
+    int inputChannels;
+    int outputChannels;
+    int blockSize;
+    const char* order;
     Settings settings;
-    const char* preset = nullptr;         // relative to the source tree
-    Settings changesHalfway;              // applied at the first block boundary past the middle
-    const char* orderHalfway = nullptr;
-    double seconds = 0.4;
-    double maxDifferenceDb = bitIdentical;
+    const char* preset;               // relative to the source tree
+    Settings changesHalfway;          // applied at the first block boundary past the middle
+    const char* orderHalfway;
+    double seconds;
+    double maxDifferenceDb;
 };
 
 const Settings gateExtreme {
@@ -287,9 +298,8 @@ TEST_P (GoldenRender, MatchesTheStoredResult)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, GoldenRender, testing::ValuesIn (goldenCases()),
-                          [] (const testing::TestParamInfo<GoldenCase>& info)
+                          [] (const testing::TestParamInfo<GoldenCase>& caseInfo)
                           {
-                              auto name = juce::String (info.param.name).replaceCharacter ('-', '_');
-                              return name.toStdString();
+                              return juce::String (caseInfo.param.name).replaceCharacter ('-', '_').toStdString();
                           });
 } // namespace

@@ -155,12 +155,12 @@ TEST_F (LifecycleComponent, TimerTickFollowsTheInputLevelAndAdvancesTheClock)
     EXPECT_TRUE (display.isTimerRunning());
     EXPECT_EQ (display.getTimerInterval(), 33);
 
-    processor.inputLevel.store (1.0f);
+    processor.getInputMeter().show (1.0f);
     display.timerCallback();
     EXPECT_FLOAT_EQ (display.getLevel(), 0.3f);
     EXPECT_FLOAT_EQ (display.getTime(), 0.033333335f);
 
-    processor.inputLevel.store (0.0f);
+    processor.getInputMeter().show (0.0f);
     display.timerCallback();
     EXPECT_FLOAT_EQ (display.getLevel(), 0.3f * 0.925f);
     EXPECT_FLOAT_EQ (display.getTime(), 0.033333335f + 0.033333335f);

@@ -214,9 +214,8 @@ TEST (PrimitivesDelayLine, ReadsTheValueTheRightDistanceBack)
     }
 }
 
-// Enable once read() maps +∞ and huge distances into the line: today its wrap loop never ends
-// for them (callers clamp distances first, so no stage reaches it).
-TEST (PrimitivesDelayLine, DISABLED_InfiniteAndHugePositionsReadAtZero)
+// +∞ and huge distances read at 0 instead of spinning in the wrap loop.
+TEST (PrimitivesDelayLine, InfiniteAndHugePositionsReadAtZero)
 {
     for (const auto position : { infinity, 1.0e300 })
     {

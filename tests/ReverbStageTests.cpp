@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
-#include "dsp/ReverbStage.h"
+#include "dsp/reverb/FdnReverb.h"
 
 #include <cmath>
 #include <vector>
 
 using halcyne::HalcyneAudioProcessor;
-using halcyne::ReverbStage;
+using halcyne::FdnReverb;
 namespace ParamIDs = halcyne::ParamIDs;
 
 namespace
@@ -90,24 +90,30 @@ Stereo impulse (int samples)
 
 /** Prepares a stage at 48 kHz with the given user fields. (Prepared in place: the delay
     lines hold a pointer into their own buffer, so a stage is never copied.) */
-void setUpStage (ReverbStage& r, float size, float decay, float damping, float preDelayMs, float modulation)
+FdnReverb::Settings networkSettings (float size, float decay, float damping, float preDelayMs, float modulation)
 {
-    r.size = size;
-    r.decaySeconds = decay;
-    r.damping = damping;
-    r.preDelayMs = preDelayMs;
-    r.modulation = modulation;
-    r.prepare (rate);
+    FdnReverb::Settings s;
+    s.size = size;
+    s.decaySeconds = decay;
+    s.damping = damping;
+    s.preDelayMs = preDelayMs;
+    s.modulation = modulation;
+    return s;
 }
 
-/** Runs a mono-or-stereo input through stepFDN with the stage's own derived values. */
-Stereo runStage (ReverbStage& r, const Stereo& in)
+void setUpStage (FdnReverb& r, float size, float decay, float damping, float preDelayMs, float modulation)
+{
+    r.prepare (rate);
+    r.setSettings (networkSettings (size, decay, damping, preDelayMs, modulation));
+}
+
+/** Runs a mono-or-stereo input through the network. */
+Stereo runStage (FdnReverb& r, const Stereo& in)
 {
     Stereo out { std::vector<float> (in.left.size()), std::vector<float> (in.left.size()) };
 
     for (size_t n = 0; n < in.left.size(); ++n)
-        r.stepFDN (in.left[n], in.right[n], r.lengthScale, r.preDelaySamples, r.modDepthFast, r.modDepthSlow,
-                   out.left[n], out.right[n]);
+        r.process (in.left[n], in.right[n], out.left[n], out.right[n]);
 
     return out;
 }
@@ -246,9 +252,9 @@ TEST (ReverbStage, MixHundredIsTheWetSignalOnly)
     const auto out = rp.process (in);
 
     // A stand-alone stage with the settings the processor derived from its parameters.
-    const auto& main = rp.p.reverb;
+    const auto main = rp.p.readSettings().reverb.network;
     ASSERT_NEAR (main.size, 0.8f, 1.0e-6f);
-    ReverbStage reference;
+    FdnReverb reference;
     setUpStage (reference, main.size, main.decaySeconds, main.damping, main.preDelayMs, main.modulation);
     const auto wet = runStage (reference, in);
 
@@ -263,7 +269,7 @@ TEST (ReverbStage, MixHundredIsTheWetSignalOnly)
 
 TEST (ReverbStage, MonoImpulseGivesDecorrelatedStereoTail)
 {
-    ReverbStage r;
+    FdnReverb r;
     setUpStage (r, 0.65f, 3.5f, 0.45f, 15.0f, 0.3f);
     const auto out = runStage (r, impulse (96000));
 
@@ -309,11 +315,11 @@ TEST (ReverbStage, DecayTimeFollowsTheDecayParameter)
 
 TEST (ReverbStage, DecayBelowFiftyMillisecondsActsAsFifty)
 {
-    ReverbStage shortest;
+    FdnReverb shortest;
     setUpStage (shortest, 0.65f, 0.05f, 0.45f, 0.0f, 0.3f);
-    ReverbStage below;
+    FdnReverb below;
     setUpStage (below, 0.65f, 0.001f, 0.45f, 0.0f, 0.3f);
-    ReverbStage longer;
+    FdnReverb longer;
     setUpStage (longer, 0.65f, 0.2f, 0.45f, 0.0f, 0.3f);
 
     const auto in = noise (9600, 3);
@@ -332,7 +338,7 @@ TEST (ReverbStage, PreDelayShiftsTheOnsetBySamples)
     // so the first non-zero output sample is 89 when the pre-delay adds nothing. Without
     // modulation the whole stage is time-invariant, so a pre-delay shifts the entire response.
     const auto in = impulse (20000);
-    ReverbStage reference;
+    FdnReverb reference;
     setUpStage (reference, 0.0f, 3.5f, 0.45f, 0.0f, 0.0f);
     const auto base = runStage (reference, in);
     ASSERT_EQ (firstNonZero (base.left), 89);
@@ -342,9 +348,8 @@ TEST (ReverbStage, PreDelayShiftsTheOnsetBySamples)
 
     for (const auto c : { Case { 10.0f, 480 }, Case { 100.0f, 4800 }, Case { 250.0f, 12000 } })
     {
-        ReverbStage r;
+        FdnReverb r;
         setUpStage (r, 0.0f, 3.5f, 0.45f, c.ms, 0.0f);
-        EXPECT_EQ (r.preDelaySamples, (float) c.samples);
         const auto out = runStage (r, in);
 
         EXPECT_EQ (firstNonZero (out.left), 89 + c.samples) << c.ms;
@@ -361,7 +366,7 @@ TEST (ReverbStage, LineGainsAreCappedSoTheNetworkAlwaysDecays)
 {
     // Beyond about 20 s (at full size) every line gain sits at the cap, so any longer decay
     // setting gives the same sound...
-    ReverbStage a, b;
+    FdnReverb a, b;
     setUpStage (a, 1.0f, 1.0e4f, 0.0f, 0.0f, 0.3f);
     setUpStage (b, 1.0f, 1.0e7f, 0.0f, 0.0f, 0.3f);
     const auto burst = noise (9600, 4);
@@ -375,7 +380,7 @@ TEST (ReverbStage, LineGainsAreCappedSoTheNetworkAlwaysDecays)
     // (a cap of 0.98 would give 26 s, 0.99 52 s).
     const auto perPassDb = 20.0 * std::log10 (0.985);
     const auto expected = -60.0 / (16.0 * perPassDb / (1.5 * 0.8004));
-    ReverbStage capped;
+    FdnReverb capped;
     setUpStage (capped, 1.0f, 1.0e7f, 0.0f, 0.0f, 0.3f);
     const auto ir = runStage (capped, impulse ((int) rate * 28));
     EXPECT_NEAR (t30 (schroederCurveDb (ir, 250.0)), expected, 0.05 * expected);
@@ -385,7 +390,7 @@ TEST (ReverbStage, LoudRunAtTheLongestDecayStaysBounded)
 {
     // With every gain ≤ 0.985 and an orthogonal feedback matrix the line state can never exceed
     // 0.35·4/(1 − 0.985) ≈ 93 for a full-scale input; the output sums eight lines at 0.35.
-    ReverbStage r;
+    FdnReverb r;
     setUpStage (r, 1.0f, 30.0f, 0.0f, 0.0f, 1.0f);
     const auto loud = runStage (r, noise ((int) rate * 10, 5));
     float peak = 0.0f;
@@ -407,16 +412,16 @@ TEST (ReverbStage, SkippedStepsFreezeTheTail)
 {
     // The driver keeps updating the settings while the stage is switched off; that must not
     // touch the audio state.
-    ReverbStage frozen;
+    FdnReverb frozen;
     setUpStage (frozen, 0.65f, 3.5f, 0.45f, 15.0f, 0.3f);
-    ReverbStage running;
+    FdnReverb running;
     setUpStage (running, 0.65f, 3.5f, 0.45f, 15.0f, 0.3f);
     const auto in = noise (4800, 6);
     runStage (frozen, in);
     runStage (running, in);
 
     for (int block = 0; block < 100; ++block)
-        frozen.updateDerivedParameters();
+        frozen.setSettings (networkSettings (0.65f, 3.5f, 0.45f, 15.0f, 0.3f));
 
     const Stereo silence { std::vector<float> (9600), std::vector<float> (9600) };
     const auto a = runStage (frozen, silence);
@@ -460,24 +465,16 @@ TEST (ReverbStage, SwitchingOffKeepsTheTailAndSwitchingOnResumesIt)
 
 TEST (ReverbStage, PrepareAtANewRateClearsEverything)
 {
-    ReverbStage r;
+    FdnReverb r;
     setUpStage (r, 0.65f, 3.5f, 0.45f, 15.0f, 0.3f);
     runStage (r, noise (4800, 7));
 
     r.prepare (44100.0);
 
-    for (int i = 0; i < ReverbStage::numLines; ++i)
-    {
-        EXPECT_TRUE (r.lines[(size_t) i].isClear());
-        EXPECT_EQ (r.lines[(size_t) i].getLength(), (int) std::ceil ((double) 0.416f * 44100.0) + 4);
-        EXPECT_EQ (r.dampers[(size_t) i].z, 0.0f);
-        EXPECT_EQ (r.phaseFast[(size_t) i], i * 0.0625);
-        EXPECT_EQ (r.phaseSlow[(size_t) i], i * 0.0625 * 0.618);
-    }
-
-    // From here on it sounds exactly like a stage that never ran.
-    ReverbStage fresh;
+    // From here on it sounds exactly like a network that never ran.
+    FdnReverb fresh;
     fresh.prepare (44100.0);
+    fresh.setSettings (networkSettings (0.65f, 3.5f, 0.45f, 15.0f, 0.3f));
     const auto in = noise (4410, 8);
     const auto a = runStage (r, in);
     const auto b = runStage (fresh, in);

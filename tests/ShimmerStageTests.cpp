@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
-#include "dsp/PitchShifterVoice.h"
-#include "dsp/ShimmerStage.h"
+#include "dsp/shimmer/PitchShifterVoice.h"
+#include "dsp/shimmer/ShimmerStage.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -27,8 +27,8 @@ constexpr Settings fullSettings { 100.0f, 100.0f, 100.0f, 100.0f };
 std::unique_ptr<ShimmerStage> makeStage (double fs, Settings s)
 {
     auto stage = std::make_unique<ShimmerStage>();
-    stage->setFromParameters (true, s.amount, s.character, s.space, s.air);
-    stage->prepare (fs);
+    stage->applySettings ({ true, s.amount * 0.01f, s.character * 0.01f, s.space * 0.01f, s.air * 0.01f });
+    stage->prepare (fs, 512);
     return stage;
 }
 
@@ -250,7 +250,7 @@ TEST (ShimmerStage, LatencyIsHalfAMeanGrainPlusFifteenPercent)
     for (auto [fs, expected] : cases)
     {
         ShimmerStage stage;
-        stage.prepare (fs);
+        stage.prepare (fs, 512);
         EXPECT_EQ (stage.shimmerLatencySamples, expected) << fs;
     }
 }
@@ -273,7 +273,7 @@ TEST (ShimmerStage, SkipsVoicePairsWithoutGain)
             EXPECT_FALSE (stage->voicesL[(size_t) i].line.isClear()) << i;
 
         // Any character switches all four pairs on.
-        stage->setFromParameters (true, 100.0f, 1.0f, 50.0f, 50.0f);
+        stage->applySettings ({ true, 1.0f, 0.01f, 0.5f, 0.5f });
         run (*stage, 64, noise (0.5f));
         for (int i = ShimmerStage::harmonic3; i <= ShimmerStage::harmonic9; ++i)
             EXPECT_FALSE (stage->voicesR[(size_t) i].line.isClear()) << i;
@@ -517,7 +517,7 @@ TEST (ShimmerStage, SwitchedOffItFreezesAndSwitchedOnItResumes)
             offPeak = std::max (offPeak, bufB.getMagnitude (0, blockSize));
     }
     EXPECT_EQ (offPeak, 0.0f);
-    EXPECT_FALSE (b.shimmer.enabled);
+    EXPECT_LE (b.parameters.getRawParameterValue ("shimmerEnabled")->load(), 0.5f);
 
     // b on again: its wet continues the frozen tail exactly as a's continues its own. Only
     // a's aligned noise leaking through cos(pi/2) (about 4e-8) may differ for the first blocks.
@@ -579,11 +579,10 @@ TEST (ShimmerAir, SpaceSetsBothReverbs)
         auto stage = makeStage (48000.0, { 50.0f, 0.0f, c.space, 50.0f });
         stage->updateBlock();
 
-        EXPECT_TRUE (stage->spaceReverb.enabled);
-        EXPECT_FLOAT_EQ (stage->spaceReverb.size, c.size);
-        EXPECT_FLOAT_EQ (stage->spaceReverb.decaySeconds, c.decay);
-        EXPECT_NEAR (stage->spaceReverb.damping, c.damping, 1.0e-6f);
-        EXPECT_FLOAT_EQ (stage->spaceReverb.mix, 1.0f);
+        const auto& room = stage->spaceReverb.getSettings();
+        EXPECT_FLOAT_EQ (room.size, c.size);
+        EXPECT_FLOAT_EQ (room.decaySeconds, c.decay);
+        EXPECT_NEAR (room.damping, c.damping, 1.0e-6f);
         EXPECT_FLOAT_EQ (stage->verrin.decaySeconds, c.verrinDecay);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "dsp/AudioBlock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <cmath>
@@ -21,6 +22,14 @@ inline void setParam (HalcyneAudioProcessor& p, const char* id, float value)
 inline float getParam (HalcyneAudioProcessor& p, const char* id)
 {
     return p.parameters.getRawParameterValue (id)->load();
+}
+
+/** Channels 0 and (when present) 1 of a buffer as a stage's block. */
+inline AudioBlock blockOf (juce::AudioBuffer<float>& b)
+{
+    return { b.getNumChannels() >= 1 ? b.getWritePointer (0) : nullptr,
+             b.getNumChannels() >= 2 ? b.getWritePointer (1) : nullptr,
+             b.getNumSamples() };
 }
 
 /** Sets a mono, stereo or mono-to-stereo layout. */

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dsp/VerrinReverb.h"
+#include "dsp/shimmer/VerrinReverb.h"
 
 #include <cmath>
 #include <vector>

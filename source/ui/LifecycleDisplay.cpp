@@ -218,7 +218,7 @@ float LifecycleDisplay::readParameter (const char* id) const noexcept
 
 void LifecycleDisplay::timerCallback()
 {
-    level = lifecycle::levelFollowerStep (level, processor.inputLevel.load());
+    level = lifecycle::levelFollowerStep (level, processor.getInputMeter().read());
     time += lifecycle::tickSeconds;
     repaint();
 }

@@ -12,11 +12,7 @@ namespace halcyne
 
 namespace
 {
-#ifdef JucePlugin_VersionString
     constexpr const char* versionString = JucePlugin_VersionString;
-#else
-    constexpr const char* versionString = "0.1.59";
-#endif
 
     juce::Image loadImage (const void* data, int size)
     {

@@ -91,7 +91,7 @@ void SignalChainTrainView::mouseUp (const juce::MouseEvent&)
     if (dragIndex < 0)
         return;
 
-    processor.parameters.state.setProperty ("stageOrder", stageOrderToText (order), nullptr);
+    processor.parameters.state.setProperty (stageOrderProperty, stageOrderToText (order), nullptr);
 
     dragIndex = -1;
     repaint();

@@ -288,7 +288,7 @@ namespace
         }
 
         if (options.hasOrder)
-            processor.parameters.state.setProperty ("stageOrder", options.order, nullptr);
+            processor.parameters.state.setProperty (stageOrderProperty, options.order, nullptr);
 
         return true;
     }

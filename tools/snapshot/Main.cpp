@@ -134,7 +134,7 @@ int main (int argc, char** argv)
         if (halcyne::stageOrderToText (halcyne::parseStageOrder (order)) != order)
             return fail ("the order must be a permutation of G, D and R, got \"" + order + "\"");
 
-        processor.parameters.state.setProperty ("stageOrder", order, nullptr);
+        processor.parameters.state.setProperty (stageOrderProperty, order, nullptr);
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
@@ -144,7 +144,7 @@ int main (int argc, char** argv)
 
     if (ticks > 0)
     {
-        processor.inputLevel.store (level);
+        processor.getInputMeter().show (level);
 
         for (auto* child : editor->getChildren())
             if (auto* display = dynamic_cast<halcyne::LifecycleDisplay*> (child))

@@ -70,13 +70,13 @@ struct InterpolatedDelayLine
     }
 
     /** Value d samples behind the write position, linearly interpolated. The caller keeps d in
-        [0, length − 2]; a negative position, or one that is not a number (a NaN that reached a
-        modulation depth), reads at 0 instead of outside the line. */
+        [0, length − 2]; a position outside the line, infinite or not a number (a NaN that
+        reached a modulation depth) reads at 0 instead of outside the line or forever. */
     float read (double d) const noexcept
     {
         const auto length = getLength();
 
-        if (! (d >= 0.0))
+        if (! (d >= 0.0 && d <= (double) length))   // NaN, ±inf and anything outside the line
             d = 0.0;
 
         double r = (double) writeIndex - d;

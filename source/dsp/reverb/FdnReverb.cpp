@@ -1,4 +1,4 @@
-#include "ReverbStage.h"
+#include "FdnReverb.h"
 
 #include <algorithm>
 
@@ -9,36 +9,52 @@ namespace
 {
     // Line lengths are mutually prime-ish so the modes spread evenly; each line has its own
     // pair of slow wobbles so no two lines beat together.
-    constexpr std::array<float, ReverbStage::numLines> lineLengthsMs {
+    constexpr std::array<float, FdnReverb::numLines> lineLengthsMs {
         29.7f, 31.3f, 34.9f, 37.1f, 39.7f, 41.3f, 44.1f, 47.9f,
         50.1f, 53.3f, 56.3f, 59.9f, 63.7f, 67.1f, 70.3f, 73.7f
     };
 
-    constexpr std::array<float, ReverbStage::numLines> fastRatesHz {
+    constexpr std::array<float, FdnReverb::numLines> fastRatesHz {
         0.13f, 0.19f, 0.11f, 0.27f, 0.17f, 0.23f, 0.29f, 0.15f,
         0.21f, 0.31f, 0.14f, 0.26f, 0.18f, 0.33f, 0.22f, 0.28f
     };
 
-    constexpr std::array<float, ReverbStage::numLines> slowRatesHz {
+    constexpr std::array<float, FdnReverb::numLines> slowRatesHz {
         0.031f, 0.047f, 0.026f, 0.059f, 0.038f, 0.052f, 0.029f, 0.044f,
         0.061f, 0.034f, 0.048f, 0.024f, 0.056f, 0.041f, 0.033f, 0.053f
     };
 
     // Early reflections: time, level and an equal-power pan pair (cos θ, sin θ).
-    constexpr std::array<float, ReverbStage::numTaps> earlyTapMs { 5.3f, 11.7f, 17.9f, 24.1f, 31.3f, 41.7f, 53.9f, 67.3f };
-    constexpr std::array<float, ReverbStage::numTaps> earlyTapGain { 0.62f, 0.55f, 0.50f, 0.44f, 0.38f, 0.30f, 0.24f, 0.18f };
+    constexpr std::array<float, FdnReverb::numEarlyTaps> earlyTapMs { 5.3f, 11.7f, 17.9f, 24.1f, 31.3f, 41.7f, 53.9f, 67.3f };
+    constexpr std::array<float, FdnReverb::numEarlyTaps> earlyTapGain { 0.62f, 0.55f, 0.50f, 0.44f, 0.38f, 0.30f, 0.24f, 0.18f };
 
-    constexpr std::array<float, ReverbStage::numTaps> earlyTapPanL {
+    constexpr std::array<float, FdnReverb::numEarlyTaps> earlyTapPanL {
         0.95105654f, 0.30901697f, 0.87249601f, 0.48862118f, 0.98768836f, 0.15643449f, 0.80901700f, 0.58778518f
     };
 
-    constexpr std::array<float, ReverbStage::numTaps> earlyTapPanR {
+    constexpr std::array<float, FdnReverb::numEarlyTaps> earlyTapPanR {
         0.30901697f, 0.95105654f, 0.48862120f, 0.87249607f, 0.15643446f, 0.98768836f, 0.58778524f, 0.80901706f
     };
 
-    constexpr float lineSeconds = 0.416f;
-    constexpr float preDelaySeconds = 0.3f;
-    constexpr float earlySeconds = 0.12f;
+    // Room for the longest line at the largest size with full modulation, for the longest
+    // pre-delay, and for the latest early reflection.
+    constexpr float lineCapacitySeconds = 0.416f;
+    constexpr float preDelayCapacitySeconds = 0.3f;
+    constexpr float earlyCapacitySeconds = 0.12f;
+
+    constexpr float lineScaleAtSizeZero = 0.35f;
+    constexpr float lineScalePerSize = 1.15f;
+    constexpr float fastDepthSecondsAtFullModulation = 0.0038f;
+    constexpr float slowDepthSecondsAtFullModulation = 0.0032f;
+    constexpr float dampingCutoffUndampedHz = 18000.0f;
+    constexpr float dampingCutoffRangeHz = 16800.0f;
+
+    constexpr float shortestDecaySeconds = 0.05f;
+    constexpr float largestLineGain = 0.985f;
+    constexpr float householderGain = 2.0f / FdnReverb::numLines;   // 0.125
+    constexpr float inputToLinesGain = 0.35f;
+    constexpr float lateOutputGain = 0.35f;
+    constexpr float earlyOutputGain = 0.5f;
 
     constexpr double initialFastPhase (int i) noexcept { return i * 0.0625; }
     constexpr double initialSlowPhase (int i) noexcept { return i * 0.0625 * 0.618; }
@@ -72,29 +88,21 @@ namespace
 }
 
 //==============================================================================
-void ReverbStage::prepare (double newSampleRate)
+void FdnReverb::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
 
-    lengths = lineLengthsMs;
-    rates = fastRatesHz;
-    slowRates = slowRatesHz;
-    tapMs = earlyTapMs;
-    tapGain = earlyTapGain;
-    tapPanL = earlyTapPanL;
-    tapPanR = earlyTapPanR;
-
     for (int i = 0; i < numLines; ++i)
     {
-        lines[(size_t) i].prepare (sampleRate, lineSeconds);
+        lines[(size_t) i].prepare (sampleRate, lineCapacitySeconds);
         dampers[(size_t) i].sampleRate = sampleRate;
         dampers[(size_t) i].reset();
         phaseFast[(size_t) i] = initialFastPhase (i);
         phaseSlow[(size_t) i] = initialSlowPhase (i);
     }
 
-    preDelayLine.prepare (sampleRate, preDelaySeconds);
-    earlyLine.prepare (sampleRate, earlySeconds);
+    preDelayLine.prepare (sampleRate, preDelayCapacitySeconds);
+    earlyLine.prepare (sampleRate, earlyCapacitySeconds);
 
     for (auto* f : { &lowMidCutL, &lowMidCutR })
     {
@@ -103,24 +111,25 @@ void ReverbStage::prepare (double newSampleRate)
         setLowMidCut (*f);
     }
 
-    updateDerivedParameters();
+    setSettings (settings);
     reset();
 }
 
-void ReverbStage::updateDerivedParameters() noexcept
+void FdnReverb::setSettings (const Settings& newSettings) noexcept
 {
-    lengthScale = size * 1.15f + 0.35f;
-    preDelaySamples = (float) ((double) preDelayMs * 0.001 * sampleRate);
-    modDepthFast = (float) sampleRate * (modulation * 0.0038f);
-    modDepthSlow = (float) sampleRate * (modulation * 0.0032f);
+    settings = newSettings;
+    lengthScale = settings.size * lineScalePerSize + lineScaleAtSizeZero;
+    preDelaySamples = (float) ((double) settings.preDelayMs * 0.001 * sampleRate);
+    modDepthFastSamples = (float) sampleRate * (settings.modulation * fastDepthSecondsAtFullModulation);
+    modDepthSlowSamples = (float) sampleRate * (settings.modulation * slowDepthSecondsAtFullModulation);
 
-    const auto cutoffHz = 18000.0f - 16800.0f * damping;
+    const auto cutoffHz = dampingCutoffUndampedHz - dampingCutoffRangeHz * settings.damping;
 
     for (auto& d : dampers)
         d.setCutoff (cutoffHz);
 }
 
-void ReverbStage::reset() noexcept
+void FdnReverb::reset() noexcept
 {
     for (int i = 0; i < numLines; ++i)
     {
@@ -137,16 +146,24 @@ void ReverbStage::reset() noexcept
 }
 
 //==============================================================================
-void ReverbStage::stepFDN (float inL, float inR, float lengthScaleArg, float preDelaySamplesArg,
-                           float depthFast, float depthSlow, float& outL, float& outR) noexcept
+int FdnReverb::longestMemorySamples() const noexcept
 {
+    return lines[0].getLength() + preDelayLine.getLength() + earlyLine.getLength();
+}
+
+void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcept
+{
+    const auto lengthScaleArg = lengthScale;
+    const auto depthFast = modDepthFastSamples;
+    const auto depthSlow = modDepthSlowSamples;
+
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
     const auto fs = (float) sampleRate;
 
     // Mono sum through the pre-delay; the read follows the write, so 0 ms passes the current sample.
     const auto mono = (inL + inR) * 0.5f;
     preDelayLine.write (mono);
-    const auto p = preDelayLine.read (clampToLine (preDelaySamplesArg + 1.0f, preDelayLine));
+    const auto p = preDelayLine.read (clampToLine (preDelaySamples + 1.0f, preDelayLine));
 
     earlyLine.write (p);
 
@@ -158,33 +175,33 @@ void ReverbStage::stepFDN (float inL, float inR, float lengthScaleArg, float pre
         const auto s1 = std::sin (twoPi * (float) phaseFast[i]);
         const auto s2 = std::sin (twoPi * (float) phaseSlow[i]);
 
-        auto d = lengths[i] * 0.001f * fs * lengthScaleArg + s1 * depthFast + s2 * depthSlow;
+        auto d = lineLengthsMs[i] * 0.001f * fs * lengthScaleArg + s1 * depthFast + s2 * depthSlow;
         d = std::max (d, 1.0f);
         d = std::min (d, lines[i].maxReadDistance());
         y[i] = lines[i].read (d);
 
-        phaseSlow[i] += slowRates[i] / sampleRate;
-        phaseFast[i] += rates[i] / sampleRate;
+        phaseSlow[i] += slowRatesHz[i] / sampleRate;
+        phaseFast[i] += fastRatesHz[i] / sampleRate;
 
         if (phaseSlow[i] >= 1.0) phaseSlow[i] -= 1.0;
         if (phaseFast[i] >= 1.0) phaseFast[i] -= 1.0;
     }
 
     // Per-line decay gain for the wanted RT60, damped, then the Householder feedback.
-    const auto decay = std::max (decaySeconds, 0.05f);
+    const auto decay = std::max (settings.decaySeconds, shortestDecaySeconds);
     std::array<float, numLines> v;
     float sum = 0.0f;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        const auto t = lengths[i] * 0.001f * lengthScaleArg;
-        const auto g = std::min (std::pow (10.0f, -3.0f * t / decay), 0.985f);
+        const auto t = lineLengthsMs[i] * 0.001f * lengthScaleArg;
+        const auto g = std::min (std::pow (10.0f, -3.0f * t / decay), largestLineGain);
         v[i] = dampers[i].process (y[i]) * g;
         sum += v[i];
     }
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
-        lines[i].write (v[i] - 0.125f * sum + 0.35f * p);
+        lines[i].write (v[i] - householderGain * sum + inputToLinesGain * p);
 
     // Late tail: even lines to the left, odd lines to the right.
     float lateL = 0.0f, lateR = 0.0f;
@@ -195,22 +212,22 @@ void ReverbStage::stepFDN (float inL, float inR, float lengthScaleArg, float pre
         lateR += y[i + 1];
     }
 
-    outL = 0.35f * lateL;
-    outR = 0.35f * lateR;
+    outL = lateOutputGain * lateL;
+    outR = lateOutputGain * lateR;
 
     // Early reflections, scaled with the room like the network lines.
     float earlyL = 0.0f, earlyR = 0.0f;
 
-    for (size_t k = 0; k < (size_t) numTaps; ++k)
+    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
     {
-        const auto d = clampToLine (tapMs[k] * 0.001f * fs * lengthScaleArg + 1.0f, earlyLine);
-        const auto e = earlyLine.read (d) * tapGain[k];
-        earlyL += e * tapPanL[k];
-        earlyR += e * tapPanR[k];
+        const auto d = clampToLine (earlyTapMs[k] * 0.001f * fs * lengthScaleArg + 1.0f, earlyLine);
+        const auto e = earlyLine.read (d) * earlyTapGain[k];
+        earlyL += e * earlyTapPanL[k];
+        earlyR += e * earlyTapPanR[k];
     }
 
-    outL += 0.5f * earlyL;
-    outR += 0.5f * earlyR;
+    outL += earlyOutputGain * earlyL;
+    outR += earlyOutputGain * earlyR;
 
     outL = lowMidCutL.process (outL);
     outR = lowMidCutR.process (outR);

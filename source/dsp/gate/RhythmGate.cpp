@@ -1,6 +1,8 @@
 #include "RhythmGate.h"
 #include "NoteDivision.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace halcyne
@@ -67,26 +69,34 @@ float RhythmGate::loudnessNorm (ChopShape chop) const noexcept
     return 1.0f / std::max (rms, 0.1f);
 }
 
-void RhythmGate::process (juce::AudioBuffer<float>& buffer, double beatSeconds) noexcept
+void RhythmGate::prepare (double newSampleRate, int) noexcept
 {
-    const auto numChannels = buffer.getNumChannels();
-    const auto numSamples = buffer.getNumSamples();
+    sampleRate = newSampleRate;
+    reset();
+}
 
-    const auto T = cycleSeconds (beatSeconds);
+void RhythmGate::reset() noexcept
+{
+    phase = 0.0;
+    cycleCount = 0;
+    pan = 0.0f;
+}
+
+void RhythmGate::process (const AudioBlock& block, const BlockContext& context) noexcept
+{
+    const auto T = cycleSeconds (context.beatSeconds);
     const auto delta = T > 0.0 ? 1.0 / (T * sampleRate) : 0.0;
-    panCoeff = (float) std::exp (-1.0 / (std::max (0.12 * T, 0.005) * sampleRate));
+    const auto panCoeff = (float) std::exp (-1.0 / (std::max (0.12 * T, 0.005) * sampleRate));
 
     const auto chop = chopShape();
     const auto norm = loudnessNorm (chop);
 
-    if (numChannels < 1)
+    if (block.isEmpty())
         return;
 
-    auto* L = buffer.getWritePointer (0);
-    auto* R = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
-
-    if (numSamples <= 0)
-        return;
+    auto* L = block.left;
+    auto* R = block.right;
+    const auto numSamples = block.numSamples;
 
     const auto sqrt2 = 1.41421354f;
 

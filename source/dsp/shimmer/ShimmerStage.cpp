@@ -91,14 +91,13 @@ namespace
 } // namespace
 
 //==============================================================================
-void ShimmerStage::setFromParameters (bool isEnabled, float amountPercent, float characterPercent,
-                                      float spacePercent, float airPercent) noexcept
+void ShimmerStage::applySettings (const Settings& settings) noexcept
 {
-    const auto S = spacePercent * 0.01f;
-    const auto C = characterPercent * 0.01f;
+    const auto S = settings.space;
+    const auto C = settings.character;
 
-    enabled = isEnabled;
-    amount = amountPercent * 0.01f;
+    enabled = settings.enabled;
+    amount = settings.amount;
     levelSensitivity = 0.5f;
     adaptiveSustain = true;
     harmonicWeights[0] = C;
@@ -112,11 +111,11 @@ void ShimmerStage::setFromParameters (bool isEnabled, float amountPercent, float
     spaceModulation = 0.5f * S + 0.3f;
     wetLowCutHz = 80.0f;
     wetHighCutHz = 12000.0f;
-    air = airPercent * 0.01f;
+    air = settings.air;
 }
 
 //==============================================================================
-void ShimmerStage::prepare (double newSampleRate)
+void ShimmerStage::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
     grainBase = (float) (0.07 * newSampleRate);
@@ -129,6 +128,12 @@ void ShimmerStage::prepare (double newSampleRate)
 
     // Half a mean grain plus 15 %, about 40 ms.
     shimmerLatencySamples = (int) std::nearbyint (grainBase * 1.15f * 0.5f);
+
+    // The longest way back through the network: grain history, spread, room, diffusers and
+    // the air layer's reverb.
+    silence.prepare (voicesL[0].line.getLength() + spreadLineL.getLength()
+                     + verrin.left.lines[0].getLength() + verrin.left.preDelayLine.getLength()
+                     + numDiffusers * diffusersL[0].line.getLength() + spaceReverb.longestMemorySamples());
 
     reset();
 }
@@ -356,6 +361,7 @@ void ShimmerStage::reset() noexcept
     verrin.left.reset();
     verrin.right.reset();
     spaceReverb.reset();
+    silence.reset();
 }
 
 //==============================================================================
@@ -424,14 +430,13 @@ void ShimmerStage::updateAirBlock() noexcept
 {
     updateChimes();
 
-    spaceReverb.enabled = true;
-    spaceReverb.size = spaceSize;
-    spaceReverb.decaySeconds = juce::jlimit (1.0f, 30.0f, 2.0f * spaceDecaySeconds);
-    spaceReverb.damping = juce::jlimit (0.0f, 1.0f, 0.6f * spaceDamping + 0.3f);
-    spaceReverb.preDelayMs = 15.0f;
-    spaceReverb.modulation = spaceModulation;
-    spaceReverb.mix = 1.0f;
-    spaceReverb.updateDerivedParameters();
+    FdnReverb::Settings room;
+    room.size = spaceSize;
+    room.decaySeconds = juce::jlimit (1.0f, 30.0f, 2.0f * spaceDecaySeconds);
+    room.damping = juce::jlimit (0.0f, 1.0f, 0.6f * spaceDamping + 0.3f);
+    room.preDelayMs = 15.0f;
+    room.modulation = spaceModulation;
+    spaceReverb.setSettings (room);
 }
 
 //==============================================================================
@@ -707,8 +712,7 @@ ShimmerStage::Pair ShimmerStage::airLayer (const AirInput& in) noexcept
     for (auto& ap : spaceAllpassR) t.r = ap.process (t.r);
 
     Pair f;
-    spaceReverb.stepFDN (t.l, t.r, spaceReverb.lengthScale, spaceReverb.preDelaySamples,
-                         spaceReverb.modDepthFast, spaceReverb.modDepthSlow, f.l, f.r);
+    spaceReverb.process (t.l, t.r, f.l, f.r);
 
     const auto bl = airBuildupLowPass[0].process (f.l);
     const auto br = airBuildupLowPass[1].process (f.r);
@@ -778,6 +782,33 @@ void ShimmerStage::processSample (float inL, float inR, bool stereo, float& wet0
     {
         wet0 = outL;
     }
+}
+
+void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexcept
+{
+    if (block.isEmpty())
+        return;
+
+    updateBlock();
+    silence.inputBlock (block);
+
+    auto* L = block.left;
+    auto* R = block.right;
+    const bool stereo = R != nullptr;
+
+    for (int n = 0; n < block.numSamples; ++n)
+    {
+        float w0 = 0.0f, w1 = 0.0f;
+        processSample (L[n], stereo ? R[n] : L[n], stereo, w0, w1);
+        L[n] = w0;
+        if (stereo)
+            R[n] = w1;
+
+        silence.noteOutput (w0);
+        silence.noteOutput (w1);
+    }
+
+    silence.endBlock (block.numSamples);
 }
 
 } // namespace halcyne

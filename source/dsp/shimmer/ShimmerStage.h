@@ -3,8 +3,11 @@
 #include "DspPrimitives.h"
 #include "ModulatedAllpass.h"
 #include "PitchShifterVoice.h"
-#include "ReverbStage.h"
+#include "ShimmerSettings.h"
+#include "SilenceWatch.h"
+#include "StageShape.h"
 #include "VerrinReverb.h"
+#include "reverb/FdnReverb.h"
 #include <array>
 
 namespace halcyne
@@ -45,12 +48,22 @@ public:
     float grainBase = 0.0f;        // 70 ms in samples
     int shimmerLatencySamples = 0;
 
-    /** Writes the user fields from the parameters' values (percentages as the host sees them). */
-    void setFromParameters (bool isEnabled, float amountPercent, float characterPercent,
-                            float spacePercent, float airPercent) noexcept;
+    using Settings = ShimmerSettings;
+
+    /** Derives the user fields from the settings. */
+    void applySettings (const Settings& settings) noexcept;
 
     /** Allocates every line, sets every filter and voice, computes the latency and resets. */
-    void prepare (double newSampleRate);
+    void prepare (double newSampleRate, int maxBlockSize);
+
+    /** Runs one block in place: the block's input becomes the wet signal. A mono block gives
+        the left network's output. */
+    void process (const AudioBlock& block, const BlockContext& context) noexcept;
+
+    bool isSilent() const noexcept { return silence.holdsNoSound(); }
+
+    /** The latency of the grain voices, in samples; the rest of the chain waits for it. */
+    int getLatencySamples() const noexcept { return shimmerLatencySamples; }
 
     /** Clears all audio state without allocating. */
     void reset() noexcept;
@@ -115,7 +128,7 @@ public:
     // Air layer.
     std::array<OnePoleLowpass, 2> airLowPass;
     std::array<ModulatedAllpass, numSpaceAllpasses> spaceAllpassL, spaceAllpassR;
-    ReverbStage spaceReverb;
+    FdnReverb spaceReverb;
     std::array<OnePoleLowpass, 2> airBuildupLowPass;
     EnvelopeFollower airBuildupFollower;
     std::array<Biquad, numChimes> chimePeaksL, chimePeaksR;
@@ -131,6 +144,8 @@ public:
     bool runHarmonic[4] { false, false, false, false };
 
 private:
+    SilenceWatch silence;
+
     //==============================================================================
     /** Both sides' signal at one point of the network. */
     struct Pair { float l = 0.0f, r = 0.0f; };
@@ -168,5 +183,7 @@ private:
     void updateActivity (const Pair& w) noexcept;
     Pair airLayer (const AirInput& in) noexcept;
 };
+
+static_assert (isStageShapedV<ShimmerStage>);
 
 } // namespace halcyne

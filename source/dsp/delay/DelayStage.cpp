@@ -4,48 +4,64 @@
 namespace halcyne
 {
 
-void DelayStage::prepare (double newSampleRate)
+namespace
+{
+    constexpr float lineCapacitySeconds = 8.0f;
+}
+
+void DelayStage::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
-    lineL.prepare (newSampleRate, 8.0f);
-    lineR.prepare (newSampleRate, 8.0f);
+    lineL.prepare (newSampleRate, lineCapacitySeconds);
+    lineR.prepare (newSampleRate, lineCapacitySeconds);
 
     for (auto* f : { &highCutL, &highCutR })
-    {
         f->sampleRate = newSampleRate;
-        f->reset();
-    }
 
     for (auto* f : { &lowCutL, &lowCutR })
-    {
         f->sampleRate = newSampleRate;
+
+    silence.prepare (lineL.getLength());
+    reset();
+    applySettings (settings);
+}
+
+void DelayStage::reset() noexcept
+{
+    for (auto* f : { &highCutL, &highCutR })
         f->reset();
-    }
+
+    for (auto* f : { &lowCutL, &lowCutR })
+        f->reset();
 
     lineL.clear();
     lineR.clear();
     wowPhase = 0.0;
     flutterPhase = 0.0;
     snapDelayTime = true;
+    silence.reset();
+}
 
-    const auto start = juce::jlimit (minTimeSeconds, maxTimeSeconds, (double) timeMs / 1000.0);
-    delaySeconds[0] = start;
-    delaySeconds[1] = start;
+void DelayStage::applySettings (const Settings& newSettings) noexcept
+{
+    settings = newSettings;
+
+    highCutL.setCutoff (settings.highCutHz);
+    highCutR.setCutoff (settings.highCutHz);
+    lowCutL.setCutoff (settings.lowCutHz);
+    lowCutR.setCutoff (settings.lowCutHz);
 }
 
 double DelayStage::targetSeconds (double beatSeconds) const noexcept
 {
-    const auto t = sync ? NoteDivision::seconds (noteValueIndex, noteModifier, beatSeconds)
-                        : (double) timeMs / 1000.0;
+    const auto t = settings.sync ? NoteDivision::seconds (settings.noteValueIndex, settings.noteModifier, beatSeconds)
+                                 : (double) settings.timeMs / 1000.0;
     return juce::jlimit (minTimeSeconds, maxTimeSeconds, t);
 }
 
-void DelayStage::process (juce::AudioBuffer<float>& buffer, double beatSeconds) noexcept
+void DelayStage::process (const AudioBlock& block, const BlockContext& context) noexcept
 {
-    const auto numChannels = buffer.getNumChannels();
-    const auto numSamples = buffer.getNumSamples();
-
-    const auto t = targetSeconds (beatSeconds);
+    const auto t = targetSeconds (context.beatSeconds);
 
     if (snapDelayTime)
     {
@@ -54,29 +70,26 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double beatSeconds) 
         snapDelayTime = false;
     }
 
-    highCutL.setCutoff (highCutHz);
-    highCutR.setCutoff (highCutHz);
-    lowCutL.setCutoff (lowCutHz);
-    lowCutR.setCutoff (lowCutHz);
-
     const auto s = std::exp (-1.0 / (0.05 * sampleRate));
 
-    const auto m = juce::jlimit (0.0f, 1.0f, mix);
+    const auto m = juce::jlimit (0.0f, 1.0f, settings.mix);
     const auto dry = m >= 1.0f ? 0.0f : std::cos (m * juce::MathConstants<float>::halfPi);
     const auto wet = m <= 0.0f ? 0.0f : std::sin (m * juce::MathConstants<float>::halfPi);
 
-    if (numChannels < 1 || numSamples < 1)
+    if (block.isEmpty())
         return;
 
-    auto* L = buffer.getWritePointer (0);
-    auto* R = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+    auto* L = block.left;
+    auto* R = block.right;
+    const auto numSamples = block.numSamples;
+    silence.inputBlock (block);
 
     const auto wowInc = 0.6 / sampleRate;
     const auto flutterInc = 5.5 / sampleRate;
     const auto maxDistance = lineL.maxReadDistance();
     const auto twoPi = juce::MathConstants<double>::twoPi;
-    const auto fb = feedback;
-    const auto drive = 1.0f + 6.0f * saturation;
+    const auto fb = settings.feedback;
+    const auto drive = 1.0f + 6.0f * settings.saturation;
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -85,11 +98,11 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double beatSeconds) 
 
         double tL, tR;
 
-        if (tapeMode && wowFlutter > 0.0f)
+        if (settings.tapeMode && settings.wowFlutter > 0.0f)
         {
             const auto d0 = delaySeconds[0];
             const auto d1 = delaySeconds[1];
-            const auto W = (double) wowFlutter;
+            const auto W = (double) settings.wowFlutter;
             const auto w = 0.004 * d0 * std::sin (twoPi * wowPhase);
             tL = d0 + W * (w + 0.001 * d0 * std::sin (twoPi * flutterPhase));
             tR = d1 + W * (w + 0.001 * d0 * std::sin (twoPi * (flutterPhase + 0.25)));
@@ -125,7 +138,7 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double beatSeconds) 
 
         float fL = hL, fR = hR;
 
-        if (tapeMode)
+        if (settings.tapeMode)
         {
             fL = std::tanh (drive * hL) / drive;
             fR = std::tanh (drive * hR) / drive;
@@ -134,7 +147,7 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double beatSeconds) 
         const auto xL = L[n];
         const auto xR = R != nullptr ? R[n] : xL;
 
-        if (pingPong && R != nullptr)
+        if (settings.pingPong && R != nullptr)
         {
             lineL.write (0.5f * (xL + xR) + fb * fR);
             lineR.write (fb * fL);
@@ -149,7 +162,12 @@ void DelayStage::process (juce::AudioBuffer<float>& buffer, double beatSeconds) 
         L[n] = xL * dry + yL * wet;
         if (R != nullptr)
             R[n] = xR * dry + yR * wet;
+
+        silence.noteOutput (yL);
+        silence.noteOutput (yR);
     }
+
+    silence.endBlock (numSamples);
 }
 
 } // namespace halcyne

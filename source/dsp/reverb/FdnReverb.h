@@ -1,0 +1,64 @@
+#pragma once
+
+#include "DspPrimitives.h"
+#include <array>
+
+namespace halcyne
+{
+
+/** Sixteen-line feedback-delay-network reverb with a Householder matrix, per-line damping,
+    two-rate delay modulation, pre-delay, eight panned early reflections and a fixed low-mid
+    cut on the output. process() returns the wet signal only.
+
+    The reverb stage blends it with the dry signal; the shimmer's air layer runs one of its own. */
+class FdnReverb
+{
+public:
+    struct Settings
+    {
+        float size = 0.65f;          // 0…1
+        float decaySeconds = 3.5f;   // RT60
+        float damping = 0.45f;       // 0…1
+        float preDelayMs = 15.0f;
+        float modulation = 0.3f;     // 0…1
+    };
+
+    static constexpr int numLines = 16;
+    static constexpr int numEarlyTaps = 8;
+
+    /** Allocates every line and clears it. */
+    void prepare (double sampleRate);
+
+    /** Clears all audio state and puts the modulation back to its start. */
+    void reset() noexcept;
+
+    /** Derives line scale, pre-delay, modulation depths and damping from the settings. */
+    void setSettings (const Settings& newSettings) noexcept;
+
+    /** One stereo sample in, the wet stereo sample out. */
+    void process (float inL, float inR, float& outL, float& outR) noexcept;
+
+    const Settings& getSettings() const noexcept { return settings; }
+
+    /** The longest stretch of the past the network can still sound from, in samples. */
+    int longestMemorySamples() const noexcept;
+
+private:
+    Settings settings;
+    double sampleRate = 44100.0;
+
+    float lengthScale = 1.0f;
+    float preDelaySamples = 0.0f;
+    float modDepthFastSamples = 0.0f;
+    float modDepthSlowSamples = 0.0f;
+
+    std::array<InterpolatedDelayLine, numLines> lines;
+    std::array<OnePoleLowpass, numLines> dampers;
+    std::array<double, numLines> phaseFast {};   // cycles
+    std::array<double, numLines> phaseSlow {};   // cycles
+    InterpolatedDelayLine preDelayLine;
+    InterpolatedDelayLine earlyLine;
+    Biquad lowMidCutL, lowMidCutR;
+};
+
+} // namespace halcyne

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "StageOrder.h"
+#include "dsp/delay/DelayStage.h"
+#include "dsp/gate/RhythmGate.h"
+#include "dsp/reverb/ReverbStage.h"
+#include "dsp/shimmer/ShimmerSettings.h"
+
+namespace halcyne
+{
+
+/** Everything the engine needs to know for one block, in the engine's own units. The plug-in
+    frame fills it from the parameters once per block (see ParameterTable). */
+struct EngineSettings
+{
+    bool bypass = false;
+    float inputGainDb = 0.0f;
+    float outputGainDb = 0.0f;
+    float masterMix = 1.0f;      // 0…1, wet share
+    float shimmerMix = 0.45f;    // 0…1, the shimmer's equal-power blend into the space stage
+
+    RhythmGate::Settings gate;
+    DelayStage::Settings delay;
+    ReverbStage::Settings reverb;
+    ShimmerSettings shimmer;
+
+    StageOrder order = defaultStageOrder;
+};
+
+} // namespace halcyne

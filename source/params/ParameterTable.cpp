@@ -1,0 +1,160 @@
+#include "ParameterTable.h"
+
+#include "Parameters.h"
+#include "dsp/NoteDivision.h"
+#include "engine/EngineSettings.h"
+
+#include <cstring>
+
+namespace halcyne
+{
+
+namespace
+{
+    using S = EngineSettings;
+    using Section = ParameterSection;
+    using Kind = ParameterKind;
+    using Display = ValueDisplay;
+    namespace P = ParamIDs;
+
+    constexpr float percent = 0.01f;   // a percentage to a fraction
+    constexpr float divisionCount = 18.0f;
+    constexpr float defaultDivision = 12.0f;   // "1/16"
+
+    bool isOn (float v) noexcept { return v > 0.5f; }
+
+    constexpr ParameterSpec toggle (const char* id, const char* name, Section section, bool on,
+                                    void (*apply) (S&, float) noexcept, bool isMeta = false)
+    {
+        return { id, name, section, Kind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, on ? 1.0f : 0.0f, "",
+                 Display::onOff, isMeta, apply };
+    }
+
+    constexpr ParameterSpec number (const char* id, const char* name, Section section,
+                                    float minimum, float maximum, float step, float skew, float defaultValue,
+                                    const char* unit, Display display, void (*apply) (S&, float) noexcept)
+    {
+        return { id, name, section, Kind::number, minimum, maximum, step, skew, defaultValue, unit,
+                 display, false, apply };
+    }
+
+    constexpr ParameterSpec division (const char* id, const char* name, Section section,
+                                      void (*apply) (S&, float) noexcept)
+    {
+        return { id, name, section, Kind::choice, 0.0f, divisionCount - 1.0f, 1.0f, 1.0f, defaultDivision, "",
+                 Display::division, false, apply };
+    }
+
+    const std::array<ParameterSpec, numParameters> table {
+        toggle (P::bypass, "Bypass", Section::master, false,
+                [] (S& s, float v) noexcept { s.bypass = isOn (v); }),
+        number (P::inputGain, "Input Gain", Section::master, -24.0f, 24.0f, 0.01f, 1.0f, 0.0f, "dB", Display::signedDecibels,
+                [] (S& s, float v) noexcept { s.inputGainDb = v; }),
+        number (P::outputGain, "Output Gain", Section::master, -24.0f, 24.0f, 0.01f, 1.0f, 0.0f, "dB", Display::signedDecibels,
+                [] (S& s, float v) noexcept { s.outputGainDb = v; }),
+        number (P::masterMix, "Master Mix", Section::master, 0.0f, 100.0f, 0.01f, 1.0f, 100.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.masterMix = v * percent; }),
+
+        toggle (P::gateEnabled, "Gate Enabled", Section::gate, false,
+                [] (S& s, float v) noexcept { s.gate.enabled = isOn (v); }),
+        toggle (P::gateSync, "Gate Sync", Section::gate, true,
+                [] (S& s, float v) noexcept { s.gate.sync = isOn (v); }),
+        number (P::gateRateHz, "Gate Rate", Section::gate, 0.05f, 20.0f, 0.001f, 0.35f, 4.0f, "Hz", Display::hertz,
+                [] (S& s, float v) noexcept { s.gate.rateHz = v; }),
+        division (P::gateDivision, "Gate Division", Section::gate,
+                  [] (S& s, float v) noexcept
+                  {
+                      const auto d = NoteDivision::fromChoice (v);
+                      s.gate.noteValueIndex = d.noteValueIndex;
+                      s.gate.noteModifier = d.noteModifier;
+                  }),
+        number (P::gateDepth, "Gate Depth", Section::gate, 0.0f, 100.0f, 0.01f, 1.0f, 100.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.gate.depth = v * percent; }),
+        number (P::gateSmooth, "Gate Smooth", Section::gate, 0.0f, 100.0f, 0.01f, 1.0f, 25.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.gate.smooth = v * percent; }),
+        number (P::gatePulseWidth, "Gate Pulse Width", Section::gate, 0.0f, 100.0f, 0.01f, 1.0f, 50.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.gate.pulseWidth = v * percent; }),
+        toggle (P::gateAutoPan, "Gate Auto-Pan", Section::gate, false,
+                [] (S& s, float v) noexcept { s.gate.autoPan = isOn (v); }),
+        number (P::gateAutoPanAmount, "Auto-Pan Amount", Section::gate, 0.0f, 100.0f, 0.01f, 1.0f, 100.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.gate.autoPanAmount = v * percent; }),
+        toggle (P::gateSineShape, "Gate Sine", Section::gate, false,
+                [] (S& s, float v) noexcept { s.gate.sineShape = isOn (v); }),
+        toggle (P::gateGatedEnabled, "Gate Chop", Section::gate, true,
+                [] (S& s, float v) noexcept { s.gate.gated = isOn (v); }),
+
+        toggle (P::delayEnabled, "Delay Enabled", Section::delay, false,
+                [] (S& s, float v) noexcept { s.delay.enabled = isOn (v); }),
+        toggle (P::delaySync, "Delay Sync", Section::delay, true,
+                [] (S& s, float v) noexcept { s.delay.sync = isOn (v); }),
+        division (P::delayDivision, "Delay Division", Section::delay,
+                  [] (S& s, float v) noexcept
+                  {
+                      const auto d = NoteDivision::fromChoice (v);
+                      s.delay.noteValueIndex = d.noteValueIndex;
+                      s.delay.noteModifier = d.noteModifier;
+                  }),
+        number (P::delayTimeMs, "Delay Time", Section::delay, 1.0f, 4000.0f, 0.1f, 0.3f, 350.0f, "ms", Display::milliseconds,
+                [] (S& s, float v) noexcept { s.delay.timeMs = v; }),
+        number (P::delayFeedback, "Delay Feedback", Section::delay, 0.0f, 100.0f, 0.01f, 1.0f, 35.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.delay.feedback = v * percent; }),
+        number (P::delayMix, "Delay Mix", Section::delay, 0.0f, 100.0f, 0.01f, 1.0f, 35.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.delay.mix = v * percent; }),
+        toggle (P::delayPingPong, "Delay Ping-Pong", Section::delay, false,
+                [] (S& s, float v) noexcept { s.delay.pingPong = isOn (v); }),
+        toggle (P::delayTapeMode, "Tape Delay Mode", Section::delay, false,
+                [] (S& s, float v) noexcept { s.delay.tapeMode = isOn (v); }),
+        number (P::delayTapeWowFlutter, "Wow & Flutter", Section::delay, 0.0f, 100.0f, 0.01f, 1.0f, 30.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.delay.wowFlutter = v * percent; }),
+        number (P::delayTapeSaturation, "Tape Saturation", Section::delay, 0.0f, 100.0f, 0.01f, 1.0f, 35.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.delay.saturation = v * percent; }),
+        number (P::delayHighCutHz, "Delay High Cut", Section::delay, 500.0f, 20000.0f, 1.0f, 0.4f, 9000.0f, "Hz", Display::hertz,
+                [] (S& s, float v) noexcept { s.delay.highCutHz = v; }),
+        number (P::delayLowCutHz, "Delay Low Cut", Section::delay, 10.0f, 2000.0f, 1.0f, 0.4f, 80.0f, "Hz", Display::hertz,
+                [] (S& s, float v) noexcept { s.delay.lowCutHz = v; }),
+
+        toggle (P::reverbEnabled, "Reverb Enabled", Section::reverb, false,
+                [] (S& s, float v) noexcept { s.reverb.enabled = isOn (v); }, true),
+        number (P::reverbSize, "Reverb Size", Section::reverb, 0.0f, 100.0f, 0.01f, 1.0f, 65.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.reverb.network.size = v * percent; }),
+        number (P::reverbDecay, "Reverb Decay", Section::reverb, 0.2f, 30.0f, 0.01f, 0.35f, 3.5f, "s", Display::seconds,
+                [] (S& s, float v) noexcept { s.reverb.network.decaySeconds = v; }),
+        number (P::reverbDamping, "Reverb Damping", Section::reverb, 0.0f, 100.0f, 0.01f, 1.0f, 45.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.reverb.network.damping = v * percent; }),
+        number (P::reverbPreDelayMs, "Reverb Pre-Delay", Section::reverb, 0.0f, 250.0f, 0.1f, 1.0f, 15.0f, "ms", Display::milliseconds,
+                [] (S& s, float v) noexcept { s.reverb.network.preDelayMs = v; }),
+        number (P::reverbModulation, "Reverb Modulation", Section::reverb, 0.0f, 100.0f, 0.01f, 1.0f, 30.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.reverb.network.modulation = v * percent; }),
+        number (P::reverbMix, "Reverb Mix", Section::reverb, 0.0f, 100.0f, 0.01f, 1.0f, 40.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.reverb.mix = v * percent; }),
+
+        toggle (P::shimmerEnabled, "Shimmer Enabled", Section::shimmer, false,
+                [] (S& s, float v) noexcept { s.shimmer.enabled = isOn (v); }, true),
+        number (P::shimmerAmount, "Shimmer Amount", Section::shimmer, 0.0f, 100.0f, 0.01f, 1.0f, 50.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.shimmer.amount = v * percent; }),
+        number (P::shimmerCharacter, "Shimmer Character", Section::shimmer, 0.0f, 100.0f, 0.01f, 1.0f, 0.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.shimmer.character = v * percent; }),
+        number (P::shimmerSpace, "Shimmer Space", Section::shimmer, 0.0f, 100.0f, 0.01f, 1.0f, 50.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.shimmer.space = v * percent; }),
+        number (P::shimmerMix, "Shimmer Mix", Section::shimmer, 0.0f, 100.0f, 0.01f, 1.0f, 45.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.shimmerMix = v * percent; }),
+        number (P::shimmerAirAmount, "Shimmer Air", Section::shimmer, 0.0f, 100.0f, 0.01f, 1.0f, 50.0f, "%", Display::percent,
+                [] (S& s, float v) noexcept { s.shimmer.air = v * percent; }),
+    };
+} // namespace
+
+const std::array<ParameterSpec, numParameters>& parameterTable() noexcept
+{
+    return table;
+}
+
+const ParameterSpec* findParameterSpec (const char* id) noexcept
+{
+    for (const auto& spec : table)
+        if (std::strcmp (spec.id, id) == 0)
+            return &spec;
+
+    return nullptr;
+}
+
+} // namespace halcyne

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+
+namespace halcyne
+{
+
+struct EngineSettings;
+
+/** How a parameter appears to the host and the editor. */
+enum class ParameterKind { toggle, number, choice };
+
+/** How a value reads in the editor and the renderer's listing. */
+enum class ValueDisplay
+{
+    onOff,          // "On" / "Off"
+    division,       // "1/16", "1/8.", "1/4T"
+    signedDecibels, // "+3.0 dB", "-4.5 dB"
+    percent,        // "35 %", "35.5 %"
+    hertz,          // "4.00 Hz", "9000 Hz"
+    milliseconds,   // "23.0 ms", "350 ms"
+    seconds         // "3.50 s"
+};
+
+/** The section of the plug-in a parameter belongs to. */
+enum class ParameterSection { master, gate, delay, reverb, shimmer };
+
+/** Everything about one parameter: the host sees id, name, range, step, skew, default and
+    unit; the editor and the renderer read the display; apply() writes a value, in the
+    parameter's own units, into the engine's settings. */
+struct ParameterSpec
+{
+    const char* id;
+    const char* name;
+    ParameterSection section;
+    ParameterKind kind;
+    float minimum;
+    float maximum;
+    float step;
+    float skew;
+    float defaultValue;
+    const char* unit;
+    ValueDisplay display;
+    bool isMeta;   // changes other parameters (the space switches)
+    void (*apply) (EngineSettings& settings, float value) noexcept;
+};
+
+inline constexpr int numParameters = 40;
+
+/** The host-visible parameters, in host order. */
+const std::array<ParameterSpec, numParameters>& parameterTable() noexcept;
+
+/** The spec with this id, or nullptr. */
+const ParameterSpec* findParameterSpec (const char* id) noexcept;
+
+} // namespace halcyne
