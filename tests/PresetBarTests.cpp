@@ -9,12 +9,21 @@
 #include <string>
 #include <vector>
 
-namespace juce
-{
 // The Linux message loop's single-step function; lets a test deliver posted messages
-// (button clicks, modal-dialog completions) without a modal loop.
+// (button clicks, modal-dialog completions) without a modal loop. JUCE has no public
+// equivalent when modal loops are off (runDispatchLoopUntil needs JUCE_MODAL_LOOPS_PERMITTED),
+// and JUCE 7.0.6 moved the function into juce::detail.
+#if JUCE_VERSION >= 0x070006
+namespace juce::detail
+{
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
+#else
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+#endif
 
 namespace
 {
@@ -22,7 +31,13 @@ using namespace halcyne;
 
 void deliverPendingMessages()
 {
-    while (juce::dispatchNextMessageOnSystemQueue (true))
+   #if JUCE_VERSION >= 0x070006
+    using juce::detail::dispatchNextMessageOnSystemQueue;
+   #else
+    using juce::dispatchNextMessageOnSystemQueue;
+   #endif
+
+    while (dispatchNextMessageOnSystemQueue (true))
     {
     }
 }

@@ -69,10 +69,21 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, cons
     return nullptr;
 }
 
+/** Registers every plug-in format this build of JUCE can host. JUCE 8.0.11 replaced the member
+    function with a free one. */
+void addDefaultFormats (juce::AudioPluginFormatManager& manager)
+{
+   #if JUCE_VERSION >= 0x08000b
+    juce::addDefaultFormatsToManager (manager);
+   #else
+    manager.addDefaultFormats();
+   #endif
+}
+
 class HostedPlugin : public ::testing::TestWithParam<const char*>
 {
 protected:
-    void SetUp() override { manager.addDefaultFormats(); }
+    void SetUp() override { addDefaultFormats (manager); }
     juce::AudioPluginFormatManager manager;
 };
 } // namespace
