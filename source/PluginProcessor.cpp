@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ExactParameterDefaults.h"
 #include "StateXml.h"
 #include "dsp/NoteDivision.h"
 #include "ui/PluginEditor.h"
@@ -14,6 +15,8 @@ HalcyneAudioProcessor::HalcyneAudioProcessor()
       parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout()),
       presetManager (parameters)
 {
+    applyExactParameterDefaults (parameters);
+
     const auto& table = parameterTable();
     for (size_t i = 0; i < table.size(); ++i)
     {

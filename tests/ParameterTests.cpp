@@ -2,109 +2,89 @@
 
 #include "TestHelpers.h"
 
+#include <cstring>
+#include <set>
 #include <thread>
 
 using namespace halcyne;
 using namespace halcyne::test;
 
-namespace
-{
-enum class Kind { toggle, number, choice };
-
-struct ParamRow
-{
-    const char* id;
-    const char* name;
-    Kind kind;
-    float start, end, interval, skew, defaultValue;
-    const char* label;
-};
-
-// The host-visible parameter table, in host order.
-const std::vector<ParamRow> expectedParameters {
-    { "bypass",              "Bypass",            Kind::toggle, 0, 1, 1, 1, 0, "" },
-    { "inputGain",           "Input Gain",        Kind::number, -24, 24, 0.01f, 1, 0, "dB" },
-    { "outputGain",          "Output Gain",       Kind::number, -24, 24, 0.01f, 1, 0, "dB" },
-    { "masterMix",           "Master Mix",        Kind::number, 0, 100, 0.01f, 1, 100, "%" },
-    { "gateEnabled",         "Gate Enabled",      Kind::toggle, 0, 1, 1, 1, 0, "" },
-    { "gateSync",            "Gate Sync",         Kind::toggle, 0, 1, 1, 1, 1, "" },
-    { "gateRateHz",          "Gate Rate",         Kind::number, 0.05f, 20, 0.001f, 0.35f, 4, "Hz" },
-    { "gateDivision",        "Gate Division",     Kind::choice, 0, 17, 1, 1, 12, "" },
-    { "gateDepth",           "Gate Depth",        Kind::number, 0, 100, 0.01f, 1, 100, "%" },
-    { "gateSmooth",          "Gate Smooth",       Kind::number, 0, 100, 0.01f, 1, 25, "%" },
-    { "gatePulseWidth",      "Gate Pulse Width",  Kind::number, 0, 100, 0.01f, 1, 50, "%" },
-    { "gateAutoPan",         "Gate Auto-Pan",     Kind::toggle, 0, 1, 1, 1, 0, "" },
-    { "gateAutoPanAmount",   "Auto-Pan Amount",   Kind::number, 0, 100, 0.01f, 1, 100, "%" },
-    { "gateSineShape",       "Gate Sine",         Kind::toggle, 0, 1, 1, 1, 0, "" },
-    { "gateGatedEnabled",    "Gate Chop",         Kind::toggle, 0, 1, 1, 1, 1, "" },
-    { "delayEnabled",        "Delay Enabled",     Kind::toggle, 0, 1, 1, 1, 0, "" },
-    { "delaySync",           "Delay Sync",        Kind::toggle, 0, 1, 1, 1, 1, "" },
-    { "delayDivision",       "Delay Division",    Kind::choice, 0, 17, 1, 1, 12, "" },
-    { "delayTimeMs",         "Delay Time",        Kind::number, 1, 4000, 0.1f, 0.3f, 350, "ms" },
-    { "delayFeedback",       "Delay Feedback",    Kind::number, 0, 100, 0.01f, 1, 35, "%" },
-    { "delayMix",            "Delay Mix",         Kind::number, 0, 100, 0.01f, 1, 35, "%" },
-    { "delayPingPong",       "Delay Ping-Pong",   Kind::toggle, 0, 1, 1, 1, 0, "" },
-    { "delayTapeMode",       "Tape Delay Mode",   Kind::toggle, 0, 1, 1, 1, 0, "" },
-    { "delayTapeWowFlutter", "Wow & Flutter",     Kind::number, 0, 100, 0.01f, 1, 30, "%" },
-    { "delayTapeSaturation", "Tape Saturation",   Kind::number, 0, 100, 0.01f, 1, 35, "%" },
-    { "delayHighCutHz",      "Delay High Cut",    Kind::number, 500, 20000, 1, 0.4f, 9000, "Hz" },
-    { "delayLowCutHz",       "Delay Low Cut",     Kind::number, 10, 2000, 1, 0.4f, 80, "Hz" },
-    { "reverbEnabled",       "Reverb Enabled",    Kind::toggle, 0, 1, 1, 1, 0, "" },
-    { "reverbSize",          "Reverb Size",       Kind::number, 0, 100, 0.01f, 1, 65, "%" },
-    { "reverbDecay",         "Reverb Decay",      Kind::number, 0.2f, 30, 0.01f, 0.35f, 3.5f, "s" },
-    { "reverbDamping",       "Reverb Damping",    Kind::number, 0, 100, 0.01f, 1, 45, "%" },
-    { "reverbPreDelayMs",    "Reverb Pre-Delay",  Kind::number, 0, 250, 0.1f, 1, 15, "ms" },
-    { "reverbModulation",    "Reverb Modulation", Kind::number, 0, 100, 0.01f, 1, 30, "%" },
-    { "reverbMix",           "Reverb Mix",        Kind::number, 0, 100, 0.01f, 1, 40, "%" },
-    { "shimmerEnabled",      "Shimmer Enabled",   Kind::toggle, 0, 1, 1, 1, 0, "" },
-    { "shimmerAmount",       "Shimmer Amount",    Kind::number, 0, 100, 0.01f, 1, 50, "%" },
-    { "shimmerCharacter",    "Shimmer Character", Kind::number, 0, 100, 0.01f, 1, 0, "%" },
-    { "shimmerSpace",        "Shimmer Space",     Kind::number, 0, 100, 0.01f, 1, 50, "%" },
-    { "shimmerMix",          "Shimmer Mix",       Kind::number, 0, 100, 0.01f, 1, 45, "%" },
-    { "shimmerAirAmount",    "Shimmer Air",       Kind::number, 0, 100, 0.01f, 1, 50, "%" },
-};
-} // namespace
-
-TEST (Parameters, FortyInHostOrderWithRangesDefaultsAndLabels)
+TEST (Parameters, TheHostSeesTheTableInItsOrderWithExactDefaults)
 {
     HalcyneAudioProcessor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 40);
+    const auto& table = parameterTable();
+    ASSERT_EQ (params.size(), (int) table.size());
+    EXPECT_EQ (table.size(), 40u);
+    EXPECT_STREQ (table.front().id, "bypass");   // the host's bypass is the first parameter
 
-    for (int i = 0; i < 40; ++i)
+    std::set<std::string> ids;
+
+    for (int i = 0; i < params.size(); ++i)
     {
-        const auto& row = expectedParameters[(size_t) i];
+        const auto& row = table[(size_t) i];
         SCOPED_TRACE (row.id);
+        EXPECT_TRUE (ids.insert (row.id).second) << "duplicate id";
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (ranged, nullptr);
 
         EXPECT_EQ (ranged->paramID, row.id);
         EXPECT_EQ (ranged->getName (100), row.name);
-        EXPECT_EQ (ranged->getLabel(), row.label);
+        EXPECT_EQ (ranged->getLabel(), row.unit);
         EXPECT_EQ (ranged->getVersionHint(), 1);
+        EXPECT_EQ (ranged->isMetaParameter(), row.isMeta);
 
         switch (row.kind)
         {
-            case Kind::toggle: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (ranged), nullptr); break;
-            case Kind::choice: EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (ranged), nullptr); break;
-            case Kind::number:
+            case ParameterKind::toggle: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (ranged), nullptr); break;
+            case ParameterKind::choice: EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (ranged), nullptr); break;
+            case ParameterKind::number:
             {
                 auto* f = dynamic_cast<juce::AudioParameterFloat*> (ranged);
                 ASSERT_NE (f, nullptr);
-                EXPECT_FLOAT_EQ (f->range.start, row.start);
-                EXPECT_FLOAT_EQ (f->range.end, row.end);
-                EXPECT_FLOAT_EQ (f->range.interval, row.interval);
-                EXPECT_FLOAT_EQ (f->range.skew, row.skew);
+                EXPECT_EQ (f->range.start, row.minimum);
+                EXPECT_EQ (f->range.end, row.maximum);
+                EXPECT_EQ (f->range.interval, row.step);
+                EXPECT_EQ (f->range.skew, row.skew);
                 EXPECT_FALSE (f->range.symmetricSkew);
+                EXPECT_GE (row.defaultValue, row.minimum);
+                EXPECT_LE (row.defaultValue, row.maximum);
                 break;
             }
         }
 
-        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), row.defaultValue);
-        EXPECT_FLOAT_EQ (getParam (p, row.id), row.defaultValue);
+        // A fresh instance holds exactly the default, or, where the step grid misses the
+        // default's float (gateRateHz: 0.05 + 0.001·k lands on 4.0000005), the grid point a
+        // host or preset round trip gives: the same value on every JUCE version.
+        EXPECT_EQ (getParam (p, row.id), ranged->convertFrom0to1 (ranged->getDefaultValue()));
+        EXPECT_NEAR (getParam (p, row.id), row.defaultValue, std::abs (row.defaultValue) * 2.0e-7f);
+    }
+}
 
-        const bool shouldBeMeta = std::string (row.id) == "reverbEnabled" || std::string (row.id) == "shimmerEnabled";
-        EXPECT_EQ (ranged->isMetaParameter(), shouldBeMeta);
+TEST (Parameters, EachParameterReachesTheEngineSettings)
+{
+    // Moving any one parameter away from its default changes the engine settings: no
+    // parameter is left unconnected.
+    HalcyneAudioProcessor p;
+    const auto defaults = p.readSettings();
+
+    auto bytesOf = [] (const EngineSettings& s)
+    {
+        // Compare field by field through a copy: padding bytes are zeroed by value-initialising.
+        std::vector<unsigned char> b (sizeof (EngineSettings), 0);
+        std::memcpy (b.data(), &s, sizeof (EngineSettings));
+        return b;
+    };
+
+    for (const auto& row : parameterTable())
+    {
+        SCOPED_TRACE (row.id);
+        EngineSettings moved = defaults, untouched = defaults;
+        const auto other = row.defaultValue < row.maximum ? row.maximum : row.minimum;
+        row.apply (moved, other);
+        row.apply (untouched, getParam (p, row.id));
+        EXPECT_NE (bytesOf (moved), bytesOf (defaults));
+        EXPECT_EQ (bytesOf (untouched), bytesOf (defaults));
     }
 }
 

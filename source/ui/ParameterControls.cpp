@@ -3,6 +3,7 @@
 #include "HalcyneFonts.h"
 #include "HalcyneLookAndFeel.h"
 #include "Parameters.h"
+#include "params/ParameterDisplay.h"
 
 #include <cmath>
 
@@ -53,33 +54,8 @@ ParameterKnob::~ParameterKnob() = default;
 
 void ParameterKnob::updateReadout()
 {
-    const double v = slider.getValue();
-    const juce::String unit = parameter != nullptr ? parameter->getLabel() : juce::String();
-
-    int decimals = 1;
-    if (unit == "%")
-        decimals = std::abs (v - std::round (v)) < 0.005 ? 0 : 1;
-    else if (unit == "Hz")
-        decimals = v < 100.0 ? 2 : 0;
-    else if (unit == "ms")
-        decimals = v < 100.0 ? 1 : 0;
-    else if (unit == "s")
-        decimals = 2;
-
-    juce::String text (v, decimals);
-
-    // A host that restores a normalised value can land a hair below zero; a value that rounds
-    // to zero at the shown precision reads as zero, never "-0.0".
-    const bool roundsToZero = juce::String (std::abs (v), decimals).removeCharacters ("0.").isEmpty();
-    if (roundsToZero)
-        text = juce::String (0.0, decimals);
-
-    if ((parameterID == ParamIDs::inputGain || parameterID == ParamIDs::outputGain) && (v >= 0.0 || roundsToZero))
-        text = "+" + text;
-
-    if (unit.isNotEmpty())
-        text << " " << unit;
-
+    const auto* spec = findParameterSpec (parameterID.toRawUTF8());
+    const auto text = spec != nullptr ? formatReadout (*spec, slider.getValue()) : juce::String (slider.getValue(), 1);
     readoutLabel.setText (text, juce::dontSendNotification);
 }
 
