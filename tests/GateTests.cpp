@@ -4,10 +4,18 @@
 #include "dsp/NoteDivision.h"
 #include "dsp/gate/RhythmGate.h"
 
+#include <cmath>
+
 using namespace halcyne;
 
 namespace
 {
+/** True for an exactly silent sample, +0 or -0. */
+bool isExactZero (float sample)
+{
+    return std::fpclassify (sample) == FP_ZERO;
+}
+
 juce::AudioBuffer<float> ones (int channels, int samples)
 {
     juce::AudioBuffer<float> b (channels, samples);
@@ -68,7 +76,7 @@ TEST (Gate, SyncedCycleLengthFollowsTheDivision)
 
     std::vector<int> closings;
     for (int n = 1; n < buffer.getNumSamples(); ++n)
-        if (buffer.getSample (0, n) == 0.0f && buffer.getSample (0, n - 1) != 0.0f)
+        if (isExactZero (buffer.getSample (0, n)) && ! isExactZero (buffer.getSample (0, n - 1)))
             closings.push_back (n);
 
     ASSERT_EQ (closings.size(), 4u);

@@ -289,7 +289,7 @@ TEST_P (GoldenRender, MatchesTheStoredResult)
 
     const auto worstDb = worst > 0.0 ? 20.0 * std::log10 (worst / peak) : bitIdentical;
 
-    if (gc.maxDifferenceDb == bitIdentical)
+    if (std::isinf (gc.maxDifferenceDb))   // bitIdentical: the only infinite tolerance
         EXPECT_EQ (firstDifference, golden.size())
             << "first differing sample " << firstDifference << "; largest difference "
             << worstDb << " dB relative to the peak " << peak;
