@@ -191,13 +191,18 @@ void HalcyneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     blockSettings = readSettings();
 
-    std::optional<double> hostBpm;
+    HostTransport transport;
     if (auto* host = getPlayHead())
+    {
         if (const auto position = host->getPosition())
-            if (const auto bpm = position->getBpm())
-                hostBpm = *bpm;
+        {
+            transport.bpm = position->getBpm() ? std::optional<double> (*position->getBpm()) : std::nullopt;
+            transport.isPlaying = position->getIsPlaying();
+            transport.beatPosition = position->getPpqPosition() ? std::optional<double> (*position->getPpqPosition()) : std::nullopt;
+        }
+    }
 
-    engine.process (buffer, getTotalNumInputChannels(), blockSettings, hostBpm);
+    engine.process (buffer, getTotalNumInputChannels(), blockSettings, transport);
 }
 
 } // namespace halcyne

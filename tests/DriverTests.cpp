@@ -49,20 +49,23 @@ TEST (Driver, LatencyIsTheShimmerGrainLatency)
     }
 }
 
-TEST (Driver, BypassIsIdentityWithoutLatencyAndStillMeters)
+TEST (Driver, BypassIsTheInputDelayedByTheLatencyAndStillMeters)
 {
+    // The host keeps compensating the reported latency while the plug-in is bypassed, so the
+    // bypassed signal keeps it too: gains and stages do not apply.
     HalcyneAudioProcessor p;
     setParam (p, "bypass", 1.0f);
     setParam (p, "delayEnabled", 1.0f);
     setParam (p, "inputGain", 12.0f);
     prepare (p, 48000.0, 256);
+    const auto latency = p.getLatencySamples();
 
-    const auto in = makeNoise (2, 2048, 0.8f);
+    const auto in = makeNoise (2, 4096, 0.8f);
     const auto out = processInBlocks (p, in, 256);
 
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < in.getNumSamples(); ++n)
-            ASSERT_EQ (out.getSample (c, n), in.getSample (c, n));
+            ASSERT_EQ (out.getSample (c, n), n < latency ? 0.0f : in.getSample (c, n - latency)) << n;
 
     EXPECT_GT (p.getInputMeter().read(), 0.5f);
 }

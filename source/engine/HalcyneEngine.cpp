@@ -1,16 +1,48 @@
 #include "HalcyneEngine.h"
 
+#include <cmath>
+#include <limits>
+
 namespace halcyne
 {
 
 namespace
 {
+    constexpr float largestFinite = std::numeric_limits<float>::max();
+
+    /** A jump of the host's position by more than this many samples' worth re-aligns the gate. */
+    constexpr double positionJumpToleranceSamples = 2.0;
+
     float decibelsToGain (float dB) noexcept { return juce::Decibels::decibelsToGain (dB); }
+
+    bool isFiniteSample (float x) noexcept { return std::abs (x) <= largestFinite; }   // false for NaN and ±inf
+
+    /** Replaces every NaN and infinity by 0. */
+    void zeroNonFinite (float* x, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = isFiniteSample (x[i]) ? x[i] : 0.0f;
+    }
+
+    bool allFinite (const float* x, int n) noexcept
+    {
+        bool finite = true;
+        for (int i = 0; i < n; ++i)
+            finite &= isFiniteSample (x[i]);
+        return finite;
+    }
+
+    bool gateGridChanged (const GateSettings& before, const GateSettings& now) noexcept
+    {
+        return now.enabled != before.enabled || now.sync != before.sync
+            || now.noteValueIndex != before.noteValueIndex || now.noteModifier != before.noteModifier;
+    }
 }
 
 //==============================================================================
-void HalcyneEngine::prepare (double sampleRate, int maxBlockSize, int numChannels, const EngineSettings& initial)
+void HalcyneEngine::prepare (double newSampleRate, int maxBlockSize, int numChannels, const EngineSettings& initial)
 {
+    sampleRate = newSampleRate;
     const auto blockSize = juce::jmax (maxBlockSize, 0);
 
     gate.prepare (sampleRate, blockSize);
@@ -24,20 +56,17 @@ void HalcyneEngine::prepare (double sampleRate, int maxBlockSize, int numChannel
     outputGain.reset (sampleRate, gainRampSeconds);
     masterMix.reset (sampleRate, gainRampSeconds);
     shimmerMix.reset (sampleRate, shimmerMixRampSeconds);
+    bypassFade.reset (sampleRate, bypassFadeSeconds);
 
-    for (auto* b : { &dryBuffer, &shimmerBuffer })
+    for (auto* b : { &dryBuffer, &shimmerBuffer, &bypassBuffer, &guardBuffer })
         if (b->getNumChannels() != numChannels || b->getNumSamples() != blockSize)
             b->setSize (numChannels, blockSize);
 
-    for (auto* line : { &spaceAlignment, &dryAlignment })
-    {
-        line->setMaximumDelayInSamples (juce::jmax (latencySamples, 1));
-        line->prepare ({ sampleRate, (juce::uint32) juce::jmax (blockSize, 1), (juce::uint32) juce::jmax (numChannels, 1) });
-        line->setDelay ((float) latencySamples);
-        line->reset();
-    }
-    alignmentChannels = juce::jmax (numChannels, 1);
+    for (auto* line : { &spaceAlignment, &dryAlignment, &bypassAlignment })
+        line->prepare (numChannels, latencySamples);
 
+    wasPlaying = false;
+    lastGateSettings = initial.gate;
     applySettings (initial);
     snapRampsTo (initial);
 }
@@ -48,9 +77,12 @@ void HalcyneEngine::reset (const EngineSettings& settings) noexcept
     delay.reset();
     reverb.reset();
     shimmer.reset();
-    spaceAlignment.reset();
-    dryAlignment.reset();
 
+    for (auto* line : { &spaceAlignment, &dryAlignment, &bypassAlignment })
+        line->reset();
+
+    wasPlaying = false;
+    lastGateSettings = settings.gate;
     applySettings (settings);
     snapRampsTo (settings);
 }
@@ -74,6 +106,7 @@ void HalcyneEngine::snapRampsTo (const EngineSettings& settings) noexcept
     outputGain.setCurrentAndTargetValue (decibelsToGain (settings.outputGainDb));
     masterMix.setCurrentAndTargetValue (settings.masterMix);
     shimmerMix.setCurrentAndTargetValue (settings.shimmerMix);
+    bypassFade.setCurrentAndTargetValue (settings.bypass ? 1.0f : 0.0f);
 }
 
 //==============================================================================
@@ -85,21 +118,10 @@ AudioBlock HalcyneEngine::blockOf (juce::AudioBuffer<float>& buffer) noexcept
              buffer.getNumSamples() };
 }
 
-void HalcyneEngine::alignWithLatency (AlignmentLine& line, juce::AudioBuffer<float>& buffer) noexcept
+void HalcyneEngine::alignWithLatency (LatencyLine& line, juce::AudioBuffer<float>& buffer) noexcept
 {
-    const auto channels = juce::jmin (buffer.getNumChannels(), alignmentChannels);
-    const auto numSamples = buffer.getNumSamples();
-
-    for (int c = 0; c < channels; ++c)
-    {
-        auto* x = buffer.getWritePointer (c);
-
-        for (int n = 0; n < numSamples; ++n)
-        {
-            line.pushSample (c, x[n]);
-            x[n] = line.popSample (c);
-        }
-    }
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        line.process (c, buffer.getWritePointer (c), buffer.getNumSamples());
 }
 
 void HalcyneEngine::meterInput (const juce::AudioBuffer<float>& buffer, int numInputChannels) noexcept
@@ -113,7 +135,83 @@ void HalcyneEngine::meterInput (const juce::AudioBuffer<float>& buffer, int numI
     inputMeter.holdPeak (peak);
 }
 
+template <typename Stage>
+void HalcyneEngine::processGuarded (Stage& stage, const AudioBlock& block, const BlockContext& context,
+                                    bool wetOnly) noexcept
+{
+    const auto n = block.numSamples;
+    const bool keepInput = ! wetOnly && guardBuffer.getNumSamples() >= n && guardBuffer.getNumChannels() >= (block.isStereo() ? 2 : 1);
+
+    if (keepInput)
+    {
+        juce::FloatVectorOperations::copy (guardBuffer.getWritePointer (0), block.left, n);
+        if (block.isStereo())
+            juce::FloatVectorOperations::copy (guardBuffer.getWritePointer (1), block.right, n);
+    }
+
+    stage.process (block, context);
+
+    if (allFinite (block.left, n) && (! block.isStereo() || allFinite (block.right, n)))
+        return;
+
+    stage.reset();
+
+    for (int c = 0; c < (block.isStereo() ? 2 : 1); ++c)
+    {
+        auto* y = c == 0 ? block.left : block.right;
+
+        if (keepInput)
+            juce::FloatVectorOperations::copy (y, guardBuffer.getReadPointer (c), n);
+        else
+            juce::FloatVectorOperations::clear (y, n);
+    }
+}
+
 //==============================================================================
+void HalcyneEngine::followTransport (const EngineSettings& settings, const HostTransport& transport,
+                                     int numSamples) noexcept
+{
+    if (transport.bpm.has_value() && *transport.bpm > 1.0)
+        lastBpm = *transport.bpm;
+
+    const bool playing = transport.isPlaying && transport.beatPosition.has_value();
+    const auto beatsPerSample = lastBpm / (60.0 * sampleRate);
+
+    if (playing)
+    {
+        const auto position = *transport.beatPosition;
+        const bool jumped = std::abs (position - expectedBeatPosition) > positionJumpToleranceSamples * beatsPerSample;
+
+        // A synced gate follows the host's beat grid: at transport start, after a jump (loop,
+        // relocation) and when its grid changes. In between it advances on its own.
+        if (! wasPlaying || jumped || gateGridChanged (lastGateSettings, settings.gate))
+            gate.alignToBeat (position);
+
+        expectedBeatPosition = position + numSamples * beatsPerSample;
+    }
+
+    wasPlaying = playing;
+    lastGateSettings = settings.gate;
+}
+
+void HalcyneEngine::holdAlignmentWhileBypassed (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Both aligned paths keep up with the input, as if the stages let it through, so that
+    // releasing bypass plays the present instead of audio from before bypass or a gap.
+    const auto N = buffer.getNumSamples();
+    const auto g = inputGain.getCurrentValue();
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* d = dryBuffer.getWritePointer (c);
+        auto* s = shimmerBuffer.getWritePointer (c);
+        juce::FloatVectorOperations::multiply (d, buffer.getReadPointer (c), g, N);
+        juce::FloatVectorOperations::copy (s, d, N);
+        dryAlignment.process (c, d, N);
+        spaceAlignment.process (c, s, N);
+    }
+}
+
 void HalcyneEngine::processSpaceStage (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
                                        const BlockContext& context) noexcept
 {
@@ -135,7 +233,7 @@ void HalcyneEngine::processSpaceStage (juce::AudioBuffer<float>& buffer, const E
                 shimmerBuffer.clear (c, 0, N);
         }
 
-        shimmer.process (blockOf (shimmerBuffer), context);
+        processGuarded (shimmer, blockOf (shimmerBuffer), context, true);
     }
     else
     {
@@ -144,7 +242,7 @@ void HalcyneEngine::processSpaceStage (juce::AudioBuffer<float>& buffer, const E
 
     // 2. The reverb, in place, with its own equal-power mix.
     if (settings.reverb.enabled && C > 0 && N > 0)
-        reverb.process (blockOf (buffer), context);
+        processGuarded (reverb, blockOf (buffer), context, false);
 
     // 3. The stage signal waits for the shimmer's latency.
     if (C > 0 && N > 0)
@@ -176,37 +274,11 @@ void HalcyneEngine::processSpaceStage (juce::AudioBuffer<float>& buffer, const E
     }
 }
 
-void HalcyneEngine::process (juce::AudioBuffer<float>& buffer, int numInputChannels, const EngineSettings& settings,
-                             std::optional<double> hostBpm) noexcept
+void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
+                                  const BlockContext& context) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-
     const auto C = buffer.getNumChannels();
     const auto N = buffer.getNumSamples();
-    const auto I = numInputChannels;
-
-    // Channel fix-up: a mono input feeds every output; no input means silence.
-    if (I > 0 && I < C && N > 0 && ! buffer.hasBeenCleared())
-    {
-        for (int c = I; c < C; ++c)
-            buffer.copyFrom (c, 0, buffer, I - 1, 0, N);
-    }
-    else if (I == 0)
-    {
-        buffer.clear();
-    }
-
-    meterInput (buffer, I);
-
-    if (settings.bypass)
-        return;
-
-    applySettings (settings);
-
-    if (hostBpm.has_value() && *hostBpm > 1.0)
-        lastBpm = *hostBpm;
-
-    const BlockContext context { 60.0 / lastBpm };
 
     // Input gain.
     for (int n = 0; n < N; ++n)
@@ -240,7 +312,7 @@ void HalcyneEngine::process (juce::AudioBuffer<float>& buffer, int numInputChann
 
             case StageId::delay:
                 if (settings.delay.enabled && C > 0 && N > 0)
-                    delay.process (blockOf (buffer), context);
+                    processGuarded (delay, blockOf (buffer), context, false);
                 break;
 
             case StageId::space:
@@ -263,6 +335,79 @@ void HalcyneEngine::process (juce::AudioBuffer<float>& buffer, int numInputChann
             auto* y = buffer.getWritePointer (c);
             const auto d = dryBuffer.getReadPointer (c)[n];
             y[n] = (y[n] * m + d * (1.0f - m)) * g;
+        }
+    }
+}
+
+void HalcyneEngine::process (juce::AudioBuffer<float>& buffer, int numInputChannels, const EngineSettings& settings,
+                             const HostTransport& transport) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto C = buffer.getNumChannels();
+    const auto N = buffer.getNumSamples();
+    const auto I = numInputChannels;
+
+    // Channel fix-up: a mono input feeds every output; no input means silence.
+    if (I > 0 && I < C && N > 0 && ! buffer.hasBeenCleared())
+    {
+        for (int c = I; c < C; ++c)
+            buffer.copyFrom (c, 0, buffer, I - 1, 0, N);
+    }
+    else if (I == 0)
+    {
+        buffer.clear();
+    }
+
+    // A NaN or an infinity from the host never reaches anything that remembers it.
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < C; ++c)
+            zeroNonFinite (buffer.getWritePointer (c), N);
+
+    meterInput (buffer, I);
+
+    // The bypass path: the input, delayed by the latency. It always runs, so that bypass can
+    // fade in and out without a jump in time.
+    if (bypassBuffer.getNumChannels() != C || bypassBuffer.getNumSamples() != N)
+        bypassBuffer.setSize (C, N, false, false, true);
+
+    for (int c = 0; c < C; ++c)
+        bypassBuffer.copyFrom (c, 0, buffer, c, 0, N);
+
+    alignWithLatency (bypassAlignment, bypassBuffer);
+    bypassFade.setTargetValue (settings.bypass ? 1.0f : 0.0f);
+
+    if (settings.bypass && ! bypassFade.isSmoothing())
+    {
+        for (auto* b : { &dryBuffer, &shimmerBuffer })
+            if (b->getNumChannels() != C || b->getNumSamples() != N)
+                b->setSize (C, N, false, false, true);
+
+        holdAlignmentWhileBypassed (buffer);
+
+        for (int c = 0; c < C; ++c)
+            buffer.copyFrom (c, 0, bypassBuffer, c, 0, N);
+
+        wasPlaying = false;   // the gate re-aligns when processing resumes
+        return;
+    }
+
+    applySettings (settings);
+    followTransport (settings, transport, N);
+    processChain (buffer, settings, { 60.0 / lastBpm });
+
+    // Engaging or releasing bypass: a linear crossfade between two signals in time with each other.
+    if (bypassFade.isSmoothing())
+    {
+        for (int n = 0; n < N; ++n)
+        {
+            const auto b = bypassFade.getNextValue();
+
+            for (int c = 0; c < C; ++c)
+            {
+                auto* y = buffer.getWritePointer (c);
+                y[n] = y[n] * (1.0f - b) + bypassBuffer.getReadPointer (c)[n] * b;
+            }
         }
     }
 }

@@ -1,21 +1,24 @@
 #pragma once
 
 #include "EngineSettings.h"
+#include "HostTransport.h"
 #include "InputLevelMeter.h"
+#include "LatencyLine.h"
 #include "dsp/shimmer/ShimmerStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
-
-#include <optional>
 
 namespace halcyne
 {
 
-/** The whole signal chain without a host: channel fix-up, input metering, bypass, input gain,
-    the dry copy aligned with the latency, the three stages in the user's order (the space
-    stage runs the reverb in place and blends the shimmer in parallel), and the master
-    section (wet/dry mix, output gain).
+/** The whole signal chain without a host: channel fix-up, input clean-up and metering, bypass,
+    input gain, the dry copy aligned with the latency, the three stages in the user's order
+    (the space stage runs the reverb in place and blends the shimmer in parallel), and the
+    master section (wet/dry mix, output gain).
+
+    Bypass keeps the latency: the bypassed output is the input delayed by the reported latency,
+    and engaging or releasing it crossfades over bypassFadeSeconds. The stages stay frozen
+    while bypassed.
 
     prepare() allocates; process() never allocates, locks or throws as long as blocks are no
     longer than announced. The plug-in frame, the renderer, tests and benchmarks drive it alike. */
@@ -24,6 +27,7 @@ class HalcyneEngine
 public:
     static constexpr double gainRampSeconds = 0.02;
     static constexpr double shimmerMixRampSeconds = 0.025;
+    static constexpr double bypassFadeSeconds = 0.01;
     static constexpr double tempoWithoutHostBpm = 120.0;
 
     /** Allocates for blocks of up to maxBlockSize samples and numChannels channels, clears every
@@ -34,9 +38,9 @@ public:
     void reset (const EngineSettings& settings) noexcept;
 
     /** Processes one block in place. numInputChannels is how many of the buffer's channels
-        carry input (a mono input feeds every output); hostBpm is the host's tempo, if any. */
+        carry input (a mono input feeds every output). */
     void process (juce::AudioBuffer<float>& buffer, int numInputChannels, const EngineSettings& settings,
-                  std::optional<double> hostBpm) noexcept;
+                  const HostTransport& transport) noexcept;
 
     /** The fixed latency of the chain, in samples (0 until prepared). */
     int getLatencySamples() const noexcept { return latencySamples; }
@@ -45,14 +49,21 @@ public:
     const InputLevelMeter& getInputMeter() const noexcept { return inputMeter; }
 
 private:
-    using AlignmentLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
-
     void applySettings (const EngineSettings& settings) noexcept;
     void snapRampsTo (const EngineSettings& settings) noexcept;
     void meterInput (const juce::AudioBuffer<float>& buffer, int numInputChannels) noexcept;
+    void followTransport (const EngineSettings& settings, const HostTransport& transport, int numSamples) noexcept;
+    void holdAlignmentWhileBypassed (juce::AudioBuffer<float>& buffer) noexcept;
+    void processChain (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
+                       const BlockContext& context) noexcept;
     void processSpaceStage (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
                             const BlockContext& context) noexcept;
-    void alignWithLatency (AlignmentLine& line, juce::AudioBuffer<float>& buffer) noexcept;
+    void alignWithLatency (LatencyLine& line, juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Runs a stage; if its output turns non-finite, the stage starts afresh and the block
+        falls back to the stage's input (wetOnly: to silence). */
+    template <typename Stage>
+    void processGuarded (Stage& stage, const AudioBlock& block, const BlockContext& context, bool wetOnly) noexcept;
 
     static AudioBlock blockOf (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -65,15 +76,22 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterMix { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> shimmerMix { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassFade { 0.0f };   // 1: bypassed
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> shimmerBuffer;
-    AlignmentLine spaceAlignment;
-    AlignmentLine dryAlignment;
-    int alignmentChannels = 0;
+    juce::AudioBuffer<float> bypassBuffer;    // the input, delayed by the latency
+    juce::AudioBuffer<float> guardBuffer;     // a stage's input, kept while it runs
+    LatencyLine spaceAlignment;
+    LatencyLine dryAlignment;
+    LatencyLine bypassAlignment;
     int latencySamples = 0;
 
+    double sampleRate = 44100.0;
     double lastBpm = tempoWithoutHostBpm;
+    bool wasPlaying = false;
+    double expectedBeatPosition = 0.0;
+    GateSettings lastGateSettings;
     InputLevelMeter inputMeter;
 };
 

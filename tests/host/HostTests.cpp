@@ -3,6 +3,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "BundleLocation.h"
+
 #if HALCYNE_HAVE_VST3_INTERFACES
  #include <pluginterfaces/vst/ivstcomponent.h>
  #include <pluginterfaces/vst/ivstunits.h>
@@ -35,12 +37,12 @@ Loaded load (juce::AudioPluginFormatManager& manager, const juce::String& format
 
     if (formatName == "VST3")
     {
-        format->findAllTypesForFile (types, HALCYNE_VST3_BUNDLE);
+        format->findAllTypesForFile (types, bundleLocation ("HALCYNE_VST3_BUNDLE", HALCYNE_VST3_BUNDLE));
     }
     else
     {
         // LV2 plug-ins are identified by URI; scan the bundle's folder to find it.
-        const juce::File bundle (HALCYNE_LV2_BUNDLE);
+        const juce::File bundle (bundleLocation ("HALCYNE_LV2_BUNDLE", HALCYNE_LV2_BUNDLE));
         juce::FileSearchPath path (bundle.getParentDirectory().getFullPathName());
         for (const auto& uri : format->searchPathsForPlugins (path, true, false))
             format->findAllTypesForFile (types, uri);
@@ -170,16 +172,21 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
     if (formatName == "VST3")
         EXPECT_DOUBLE_EQ (plugin.getTailLengthSeconds(), 12.0);
 
-    // Bypass through the host's bypass parameter: the input passes unchanged, without latency.
+    // Bypass through the host's bypass parameter: the input passes unchanged but keeps the
+    // latency the host compensates (after a 10 ms fade).
     plugin.getBypassParameter()->setValueNotifyingHost (1.0f);
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < 512; ++n)
-            buffer.setSample (c, n, (float) ((n * 7 + c * 3) % 17) / 17.0f - 0.5f);
-    const juce::AudioBuffer<float> input (buffer);
-    plugin.processBlock (buffer, midi);
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < 512; ++n)
-            ASSERT_FLOAT_EQ (buffer.getSample (c, n), input.getSample (c, n));
+    auto signalAt = [] (int n, int c) { return (float) ((n * 7 + c * 3) % 17) / 17.0f - 0.5f; };
+    for (int blockStart = 0; blockStart < 6 * 512; blockStart += 512)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                buffer.setSample (c, n, signalAt (blockStart + n, c));
+        plugin.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                if (blockStart + n >= 1932)
+                    ASSERT_EQ (buffer.getSample (c, n), signalAt (blockStart + n - 1932, c)) << blockStart + n;
+    }
     plugin.getBypassParameter()->setValueNotifyingHost (0.0f);
     plugin.releaseResources();
 

@@ -82,6 +82,17 @@ void RhythmGate::reset() noexcept
     pan = 0.0f;
 }
 
+void RhythmGate::alignToBeat (double beatPosition) noexcept
+{
+    if (! settings.sync || ! std::isfinite (beatPosition))
+        return;
+
+    const auto cycles = beatPosition / NoteDivision::beats (settings.noteValueIndex, settings.noteModifier);
+    const auto wholeCycles = std::floor (cycles);
+    phase = cycles - wholeCycles;
+    cycleCount = (int) (static_cast<long long> (wholeCycles) & 1);   // only the parity matters
+}
+
 void RhythmGate::process (const AudioBlock& block, const BlockContext& context) noexcept
 {
     const auto T = cycleSeconds (context.beatSeconds);

@@ -38,6 +38,10 @@ public:
     /** The gate has no memory of the signal: it never holds sound. */
     bool isSilent() const noexcept { return true; }
 
+    /** Puts a synced gate where the host's beat grid says it is: the phase and the auto-pan's
+        side follow from the position in quarter notes. A free-running gate keeps its own time. */
+    void alignToBeat (double beatPosition) noexcept;
+
     /** Cycle length in seconds for the current settings. */
     double cycleSeconds (double beatSeconds) const noexcept;
 

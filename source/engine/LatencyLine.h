@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace halcyne
+{
+
+/** A fixed whole-sample delay for several channels: what the chain's parallel paths use to
+    line up with the shimmer's latency. Allocates only in prepare(). */
+class LatencyLine
+{
+public:
+    void prepare (int numChannels, int delaySamples)
+    {
+        delay = juce::jmax (delaySamples, 0);
+        memory.setSize (juce::jmax (numChannels, 1), juce::jmax (delay, 1));
+        positions.assign ((size_t) memory.getNumChannels(), 0);
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        memory.clear();
+        std::fill (positions.begin(), positions.end(), 0);
+    }
+
+    int getDelaySamples() const noexcept { return delay; }
+    int getNumChannels() const noexcept { return memory.getNumChannels(); }
+
+    /** Replaces x[0…n) of one channel by what came in delaySamples earlier. */
+    void process (int channel, float* x, int n) noexcept
+    {
+        if (delay == 0 || channel >= memory.getNumChannels())
+            return;
+
+        auto* m = memory.getWritePointer (channel);
+        auto p = positions[(size_t) channel];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto older = m[p];
+            m[p] = x[i];
+            x[i] = older;
+            if (++p == delay)
+                p = 0;
+        }
+
+        positions[(size_t) channel] = p;
+    }
+
+private:
+    juce::AudioBuffer<float> memory;
+    std::vector<int> positions;
+    int delay = 0;
+};
+
+} // namespace halcyne

@@ -1,0 +1,285 @@
+// What a real session throws at the plug-in: broken samples from the host, bypass toggled while
+// the host compensates the latency, and a transport that starts, loops and relocates.
+#include <gtest/gtest.h>
+
+#include "TestHelpers.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace halcyne;
+using namespace halcyne::test;
+
+namespace
+{
+using Settings = std::vector<std::pair<const char*, float>>;
+
+/** A host transport: a tempo, and optionally a playing position that advances with the audio. */
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    double bpm = 120.0;
+    bool playing = false;
+    double beat = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (playing);
+        if (playing)
+            info.setPpqPosition (beat);
+        return info;
+    }
+};
+
+struct Session
+{
+    Session (const Settings& settings, const char* order = "GDR", double rate = 48000.0, int channels = 2)
+        : sampleRate (rate)
+    {
+        setLayout (processor, channels, channels);
+        for (const auto& [id, value] : settings)
+            setParam (processor, id, value);
+        processor.parameters.state.setProperty (stageOrderProperty, order, nullptr);
+        processor.setPlayHead (&playHead);
+        prepare (processor, rate, blockSize);
+    }
+
+    /** Runs the input through in blocks; while playing, the position advances with each block. */
+    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input)
+    {
+        juce::AudioBuffer<float> out (input);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < out.getNumSamples(); start += blockSize)
+        {
+            const auto n = std::min (blockSize, out.getNumSamples() - start);
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), out.getNumChannels(), start, n);
+            processor.processBlock (block, midi);
+            if (playHead.playing)
+                playHead.beat += n * playHead.bpm / (60.0 * sampleRate);
+        }
+
+        return out;
+    }
+
+    static constexpr int blockSize = 480;
+    double sampleRate;
+    TestPlayHead playHead;
+    HalcyneAudioProcessor processor;
+};
+
+Settings everythingOn (const char* space)
+{
+    return { { "gateEnabled", 1 }, { "gateSineShape", 1 }, { "gateAutoPan", 1 },
+             { "delayEnabled", 1 }, { "delayTapeMode", 1 }, { "delayPingPong", 1 }, { "delayFeedback", 80 },
+             { space, 1 }, { "shimmerAmount", 90 }, { "shimmerCharacter", 50 }, { "shimmerAirAmount", 80 },
+             { "reverbDecay", 8 } };
+}
+
+void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+{
+    ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int n = from; n < a.getNumSamples(); ++n)
+            ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "channel " << c << ", sample " << n;
+}
+} // namespace
+
+//==============================================================================
+TEST (Session, ABrokenSampleIsSilenceInEveryStageAndOrder)
+{
+    // One NaN and one infinity in the middle of noise: the output is finite and equals the
+    // render with zeros in their place, in every stage order.
+    const std::vector<std::pair<const char*, Settings>> configurations {
+        { "delay", { { "delayEnabled", 1 }, { "delayFeedback", 90 } } },
+        { "reverb", { { "reverbEnabled", 1 } } },
+        { "shimmer", { { "shimmerEnabled", 1 }, { "shimmerAirAmount", 100 } } },
+        { "everything with the reverb", everythingOn ("reverbEnabled") },
+        { "everything with the shimmer", everythingOn ("shimmerEnabled") },
+    };
+
+    auto clean = makeNoise (2, 24000, 0.5f, 11);
+    clean.setSample (0, 5000, 0.0f);
+    clean.setSample (1, 9000, 0.0f);
+    auto broken = clean;
+    broken.setSample (0, 5000, std::numeric_limits<float>::quiet_NaN());
+    broken.setSample (1, 9000, std::numeric_limits<float>::infinity());
+
+    for (const auto& [name, settings] : configurations)
+    {
+        for (const auto* order : { "GDR", "GRD", "DGR", "DRG", "RGD", "RDG" })
+        {
+            SCOPED_TRACE (testing::Message() << name << ", order " << order);
+            Session withBrokenSamples (settings, order), withZeros (settings, order);
+            const auto a = withBrokenSamples.run (broken);
+            const auto b = withZeros.run (clean);
+            ASSERT_TRUE (allFinite (a));
+            expectIdentical (a, b);
+        }
+    }
+}
+
+//==============================================================================
+TEST (Session, BypassedOutputIsTheInputDelayedByTheLatency)
+{
+    for (const int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        auto settings = everythingOn ("shimmerEnabled");
+        settings.push_back ({ "bypass", 1 });
+        Session session (settings, "GDR", 48000.0, channels);
+        const auto latency = session.processor.getLatencySamples();
+        ASSERT_EQ (latency, 1932);
+
+        const auto in = makeNoise (channels, 12000, 0.5f, 4);
+        const auto out = session.run (in);
+
+        for (int c = 0; c < channels; ++c)
+            for (int n = 0; n < in.getNumSamples(); ++n)
+                ASSERT_EQ (out.getSample (c, n), n < latency ? 0.0f : in.getSample (c, n - latency)) << n;
+    }
+}
+
+TEST (Session, TogglingBypassNeverJumpsInTimeAndFadesOverTenMilliseconds)
+{
+    // With every stage off the processed signal is the delayed input too, so the output must
+    // stay the delayed input through every toggle, fades included.
+    Session session ({});
+    const auto latency = session.processor.getLatencySamples();
+    const auto in = makeSine (2, 48000, 330.0, 48000.0, 0.5f);
+    juce::AudioBuffer<float> out (2, 48000);
+    juce::MidiBuffer midi;
+
+    for (int start = 0, blockIndex = 0; start < 48000; start += Session::blockSize, ++blockIndex)
+    {
+        if (blockIndex % 20 == 7)
+            setParam (session.processor, "bypass", getParam (session.processor, "bypass") > 0.5f ? 0.0f : 1.0f);
+
+        juce::AudioBuffer<float> block (2, Session::blockSize);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, in, c, start, Session::blockSize);
+        session.processor.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, start, block, c, 0, Session::blockSize);
+    }
+
+    for (int n = latency; n < 48000; ++n)
+        ASSERT_NEAR (out.getSample (0, n), in.getSample (0, n - latency), 1.0e-6f) << n;
+
+    // With the delay on, the two paths differ, so the fade shows: 480 samples (10 ms) at 48 kHz.
+    Session withEchoes ({ { "delayEnabled", 1 }, { "delayMix", 100 }, { "delaySync", 0 }, { "delayTimeMs", 5 } });
+    withEchoes.run (makeSine (2, 4800, 330.0, 48000.0, 0.5f));
+    setParam (withEchoes.processor, "bypass", 1.0f);
+    const auto faded = withEchoes.run (makeSine (2, 4800, 330.0, 48000.0, 0.5f));
+    Session bypassed ({ { "bypass", 1 } });
+    bypassed.run (makeSine (2, 4800, 330.0, 48000.0, 0.5f));
+    const auto reference = bypassed.run (makeSine (2, 4800, 330.0, 48000.0, 0.5f));
+
+    int lastDifference = -1;
+    for (int n = 0; n < 4800; ++n)
+        if (std::abs (faded.getSample (0, n) - reference.getSample (0, n)) > 1.0e-6f)
+            lastDifference = n;
+
+    EXPECT_GE (lastDifference, 400);
+    EXPECT_LT (lastDifference, 480);
+}
+
+TEST (Session, ReleasingBypassDoesNotReplayAudioFromBeforeIt)
+{
+    // A click before bypass must not come back after it is released.
+    Session session ({ { "masterMix", 0 } });
+    auto click = juce::AudioBuffer<float> (2, 4800);
+    click.clear();
+    click.setSample (0, 100, 1.0f);
+    session.run (click);
+
+    setParam (session.processor, "bypass", 1.0f);
+    juce::AudioBuffer<float> silence (2, 480);
+    silence.clear();
+    session.run (silence);   // fades out, then only the first 480 of the 1932 samples pass
+
+    setParam (session.processor, "bypass", 0.0f);
+    auto after = juce::AudioBuffer<float> (2, 9600);
+    after.clear();
+    const auto out = session.run (after);
+    EXPECT_EQ (out.getMagnitude (0, 9600), 0.0f);
+}
+
+//==============================================================================
+namespace
+{
+Settings syncedGate()
+{
+    // 1/16 at 120 BPM: 6000 samples per cycle at 48 kHz; the chop and the auto-pan make both
+    // the phase and the cycle's parity audible.
+    return { { "gateEnabled", 1 }, { "gateSync", 1 }, { "gateDivision", 12 }, { "gateAutoPan", 1 },
+             { "gateSmooth", 10 } };
+}
+
+juce::AudioBuffer<float> ones (int samples)
+{
+    juce::AudioBuffer<float> b (2, samples);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (b.getWritePointer (c), 1.0f, samples);
+    return b;
+}
+
+/** Samples whose difference exceeds 1e-4: the gate's own phase sums may put an edge a sample
+    later than the aligned phase does. */
+int countDifferences (const juce::AudioBuffer<float>& a, int fromA, const juce::AudioBuffer<float>& b, int fromB, int n)
+{
+    int count = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            count += std::abs (a.getSample (c, fromA + i) - b.getSample (c, fromB + i)) > 1.0e-4f ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST (Session, ARenderPlayingFromBeatZeroIsTheRenderWithoutATransport)
+{
+    Session stopped (syncedGate()), playing (syncedGate());
+    playing.playHead.playing = true;
+    expectIdentical (stopped.run (ones (30000)), playing.run (ones (30000)));
+}
+
+TEST (Session, TheSyncedGateFollowsTheBeatGrid)
+{
+    // From beat 0, 72000 samples are 3 beats; a render starting at beat 1.5 equals the second
+    // half of it.
+    Session fromZero (syncedGate()), fromMiddle (syncedGate());
+    fromZero.playHead.playing = fromMiddle.playHead.playing = true;
+    fromMiddle.playHead.beat = 1.5;
+    const auto whole = fromZero.run (ones (72000));
+    const auto half = fromMiddle.run (ones (36000));
+    const auto latency = fromZero.processor.getLatencySamples();
+    const auto settled = latency + 12000;   // the auto-pan's glide has settled after two cycles
+    EXPECT_LE (countDifferences (whole, 36000 + settled, half, settled, 36000 - settled), 8);
+
+    // However long the instance ran before the transport starts, its pulses land on the beat.
+    Session early (syncedGate());
+    early.run (ones (17000));                  // stopped: the gate runs free
+    early.playHead.playing = true;
+    const auto started = early.run (ones (36000));
+    Session fresh (syncedGate());
+    fresh.playHead.playing = true;
+    const auto reference = fresh.run (ones (36000));
+    EXPECT_LE (countDifferences (started, settled, reference, settled, 36000 - settled), 8);
+
+    // A loop back to the start is a jump: the gate follows it.
+    fresh.playHead.beat = 0.0;
+    const auto looped = fresh.run (ones (36000));
+    EXPECT_LE (countDifferences (looped, settled, reference, settled, 36000 - settled), 8);
+}
+
+TEST (Session, AFreeRunningGateIgnoresTheTransport)
+{
+    auto settings = syncedGate();
+    settings.push_back ({ "gateSync", 0 });
+    Session stopped (settings), playing (settings);
+    playing.playHead.playing = true;
+    playing.playHead.beat = 3.3;
+    expectIdentical (stopped.run (ones (30000)), playing.run (ones (30000)));
+}
