@@ -22,6 +22,28 @@ namespace
         return applyStateXml (parameters, *xml);
     }
 
+    /** Reads a user preset file, or fails without reading it whole when it is larger than any
+        real preset. Decoded as File::loadFileAsString decodes: by its byte-order mark, else as
+        UTF-8, else as Windows-1252. */
+    bool readPresetFile (const juce::File& file, juce::String& text)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk() || in.getTotalLength() > maxStateTextBytes)
+            return false;
+
+        // The file can grow after its size was taken, and a device reports no size at all, so
+        // read one byte past the limit and refuse the file if that byte arrives.
+        juce::MemoryBlock bytes;
+        in.readIntoMemoryBlock (bytes, maxStateTextBytes + 1);
+
+        if (bytes.getSize() > (size_t) maxStateTextBytes)
+            return false;
+
+        text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+        return true;
+    }
+
     void sortByNameIgnoringCase (juce::Array<PresetEntry>& entries)
     {
         std::stable_sort (entries.begin(), entries.end(),
@@ -144,7 +166,7 @@ bool PresetManager::loadPreset (const PresetEntry& entry)
             int size = 0;
             const auto* data = BinaryData::getNamedResource (resourceName, size);
 
-            if (data == nullptr)
+            if (data == nullptr || size > maxStateTextBytes)
                 return false;
 
             text = juce::String::fromUTF8 (data, size);
@@ -155,10 +177,8 @@ bool PresetManager::loadPreset (const PresetEntry& entry)
     }
     else
     {
-        if (! entry.file.existsAsFile())
+        if (! entry.file.existsAsFile() || ! readPresetFile (entry.file, text))
             return false;
-
-        text = entry.file.loadFileAsString();
     }
 
     if (! loadStateFromXmlText (parameters, text))

@@ -5,6 +5,14 @@
 namespace halcyne
 {
 
+/** The largest state or preset text accepted, in bytes. Ours are about 3 KB; anything past this
+    is refused before it is read whole or turned into a string. */
+constexpr int maxStateTextBytes = 1024 * 1024;
+
+/** How deep the elements of a state or preset may nest. Ours are two levels deep; the XML
+    parser calls itself once per level, so this also bounds its use of the stack. */
+constexpr int maxStateNestingLevels = 16;
+
 /** Replaces the parameter tree with the tree held by an XML element whose tag names the
     tree's type ignoring case. Returns false, and changes nothing, for any other element.
 
@@ -13,14 +21,21 @@ namespace halcyne
     infinity into a parameter. Out-of-range values are limited by the parameters themselves. */
 bool applyStateXml (juce::AudioProcessorValueTreeState& parameters, const juce::XmlElement& xml);
 
-/** Parses the text of a state or a preset. Text the XML parser would mishandle is refused
-    (nullptr): a processing instruction anywhere but in the leading XML declaration sends the
-    parser into an endless loop when text follows it, and our own writer never produces one. */
+/** Parses the text of a state or a preset, or returns nullptr. Before the XML parser sees the
+    text it is walked once by XML's lexical rules (text, references, attribute values in either
+    quote, comments, CDATA sections, the leading XML declaration) and refused unless it is one
+    well-formed element nested at most maxStateNestingLevels deep, with matching end tags.
+    Refused as well: anything the walk cannot classify (a processing instruction after the
+    declaration, which sends the parser into an endless loop; a DOCTYPE, whose entities the
+    parser would expand into elements; a reference that is not a plain name or character
+    number), invalid UTF-8, and a text longer than maxStateTextBytes. Our own writer produces
+    none of these. */
 std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text);
 
 /** Reads the host-state blob (magic number, length, UTF-8 XML) and returns its XML, or nullptr.
-    Bytes that are not valid UTF-8 are refused before they reach the parser, which would
-    otherwise read past the end of the text. */
+    A text longer than maxStateTextBytes is refused before it is converted, and bytes that are
+    not valid UTF-8 before they reach the parser, which would otherwise read past the end of the
+    text. */
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
 
 /** True when the text is a finite decimal number (surrounding white space allowed). */

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
+#include "StateXml.h"
 #include "TestHelpers.h"
 
 #include <cmath>
@@ -409,6 +410,41 @@ TEST_F (PresetManagerTest, BadFilesChangeNothing)
         EXPECT_FLOAT_EQ (getParam (*processor, ParamIDs::delayFeedback), 42.0f) << c.what;
         EXPECT_EQ (processor->getStageOrder(), (StageOrder { StageId::space, StageId::gate, StageId::delay })) << c.what;
         EXPECT_EQ (manager().currentPresetName, "Good") << c.what;
+    }
+}
+
+TEST_F (PresetManagerTest, OversizedFilesAreRefusedWithoutChangingAnything)
+{
+    setParam (*processor, ParamIDs::delayFeedback, 42.0f);
+    ASSERT_TRUE (manager().saveUserPreset ("Good"));
+
+    // A valid preset padded after its root element: only the size limit can refuse it.
+    const auto valid = presetText (*processor, [] (juce::ValueTree& t)
+                                   { setParamValueText (t, ParamIDs::delayFeedback, "5"); });
+    const auto padded = [&] (const char* fileName, int totalBytes)
+    {
+        const auto text = valid + juce::String::repeatedString (" ", totalBytes - (int) valid.getNumBytesAsUTF8());
+        return writeUserFile (fileName, text);
+    };
+
+    // A sparse file far larger than the limit that starts with the same preset: read whole, its
+    // text would end at the first zero byte and load.
+    const auto sparse = writeUserFile ("Sparse.hcnpreset", valid);
+    ASSERT_EQ (::truncate (sparse.getFullPathName().toRawUTF8(), (off_t) 64 * maxStateTextBytes), 0);
+
+    struct Case { const char* what; juce::File file; bool loads; };
+    const std::vector<Case> cases {
+        { "one byte over",   padded ("Over.hcnpreset", maxStateTextBytes + 1), false },
+        { "64 times over",   sparse,                                            false },
+        { "at the limit",    padded ("Limit.hcnpreset", maxStateTextBytes),     true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (manager().loadPreset (userEntry (c.file)), c.loads);
+        EXPECT_FLOAT_EQ (getParam (*processor, ParamIDs::delayFeedback), c.loads ? 5.0f : 42.0f);
+        EXPECT_EQ (manager().currentPresetName, c.loads ? c.file.getFileNameWithoutExtension() : juce::String ("Good"));
     }
 }
 

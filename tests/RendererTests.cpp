@@ -1,6 +1,7 @@
 // halcyne-render, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include "StateXml.h"
 #include "TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -158,6 +159,13 @@ TEST_F (Renderer, BadInputFailsCleanlyWithoutTouchingTheOutput)
     notAudio.replaceWithText ("not audio at all");
     const auto brokenPreset = dir.getChildFile ("broken.hcnpreset");
     brokenPreset.replaceWithText ("<PARAMETERS><PARAM id=");
+    // 40 000 levels of nesting behind "/>" in text: a stack overflow in the XML parser until the
+    // nesting check followed XML's lexical rules.
+    const auto craftedPreset = juce::File (HALCYNE_SOURCE_DIR).getChildFile ("fuzz/regressions/preset/close-markers-in-text-deep-nesting.hcnpreset");
+    ASSERT_TRUE (craftedPreset.existsAsFile());
+    const auto oversizedPreset = dir.getChildFile ("oversized.hcnpreset");
+    const juce::String smallPreset ("<PARAMETERS><PARAM id=\"delayEnabled\" value=\"1\"/></PARAMETERS>");
+    oversizedPreset.replaceWithText (smallPreset + juce::String::repeatedString (" ", halcyne::maxStateTextBytes + 1 - smallPreset.length()));
 
     struct Case { const char* name; juce::StringArray extra; const char* message; };
     const std::vector<Case> cases {
@@ -174,6 +182,8 @@ TEST_F (Renderer, BadInputFailsCleanlyWithoutTouchingTheOutput)
         { "bad tempo", { "--bpm", "-3" }, "invalid tempo" },
         { "bad tail", { "--tail", "-1" }, "invalid tail" },
         { "broken preset", { "--preset", brokenPreset.getFullPathName() }, "cannot load preset" },
+        { "crafted preset", { "--preset", craftedPreset.getFullPathName() }, "cannot load preset" },
+        { "oversized preset", { "--preset", oversizedPreset.getFullPathName() }, "cannot load preset" },
         { "unknown option", { "--loud" }, "unknown option" },
     };
 

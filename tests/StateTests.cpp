@@ -275,3 +275,217 @@ TEST (State, DeepNestingAndLongExponentsAreHandledSafely)
     EXPECT_TRUE (applyStateXml (p.parameters, *xml));
     EXPECT_EQ (getParam (p, "gateDepth"), 0.0f);
 }
+
+namespace
+{
+juce::String repeated (const char* text, int times)
+{
+    juce::String result;
+    result.preallocateBytes ((size_t) times * std::strlen (text));
+    for (int i = 0; i < times; ++i)
+        result << text;
+    return result;
+}
+
+/** Loads a text as a host state into a processor whose gateDepth is 33; returns gateDepth after. */
+float gateDepthAfterLoading (const juce::String& text)
+{
+    HalcyneAudioProcessor p;
+    setParam (p, "gateDepth", 33.0f);
+    const auto blob = blobFromXmlText (text);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    return getParam (p, "gateDepth");
+}
+} // namespace
+
+TEST (State, NestingBehindMarkupLookalikesIsRefused)
+{
+    // Each text nests 101 levels for real, behind something that only looks like markup (or
+    // that the XML parser reads differently from XML): "/>" or end tags in text, in attribute
+    // values, comments, CDATA, an "entity", a processing instruction or a DOCTYPE. A count of
+    // "<" and "/>" anywhere in the text took these for closing tags and let the nesting through
+    // to the parser, which calls itself once per level (at 40 000 levels it overflows the stack).
+    constexpr int levels = 100;
+    const auto closers = repeated ("/>", levels);
+    const auto endTags = repeated ("</a>", levels);
+    const auto nesting = repeated ("<a>", levels) + repeated ("</a>", levels);
+
+    struct Case { const char* name; juce::String beforeRoot, insideRoot, afterNesting; };
+    const Case cases[] {
+        { "'/>' in text",                   {}, closers, {} },
+        { "'/>' in a double-quoted value",  {}, "<PARAM id=\"gateDepth\" value=\"" + closers + "\"/>", {} },
+        { "'/>' in a single-quoted value",  {}, "<PARAM id='gateDepth' value='" + closers + "'/>", {} },
+        { "end tags in a value",            {}, "<PARAM id=\"gateDepth\" note=\"" + endTags + "\" value=\"1\"/>", {} },
+        { "'/>' in a comment",              {}, "<!--" + closers + "-->", {} },
+        { "end tags in a comment",          {}, "<!--" + endTags + "-->", {} },
+        { "'/>' in CDATA",                  {}, "<![CDATA[" + closers + "]]>", {} },
+        { "end tags in an entity name",     {}, "&" + endTags + ";", {} },
+        { "an entity name taking a comment opener", {}, closers + "&x<!--;", "-->" },
+        { "'/>' in a processing instruction", {}, "<?pi " + closers + "?>", {} },
+        { "'/>' in a DOCTYPE",              "<!DOCTYPE PARAMETERS [" + closers + "]>", {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = c.beforeRoot + "<PARAMETERS><PARAM id=\"gateDepth\" value=\"44\"/>"
+                        + c.insideRoot + nesting + c.afterNesting + "</PARAMETERS>";
+
+        EXPECT_EQ (parseStateText (text), nullptr);
+        EXPECT_FLOAT_EQ (gateDepthAfterLoading (text), 33.0f);
+    }
+}
+
+TEST (State, MarkupCharactersInsideTextValuesCommentsAndCdataStillLoad)
+{
+    // Legitimate states whose text, values, comments and CDATA hold '<', '>', "/>", end tags and
+    // a hundred start tags: none of it is markup, so none of it counts as nesting.
+    const auto starts = repeated ("<a>", 100);
+    const auto escaped = repeated ("&lt;a&gt;", 100);
+
+    struct Case { const char* name; juce::String text; };
+    const Case cases[] {
+        { "comments before, inside and after the root",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- " + starts + " /> </b> --><PARAMETERS><!--" + starts
+          + "--><PARAM id=\"gateDepth\" value=\"44\"/><!-- --></PARAMETERS>\n<!-- " + starts + " -->\n" },
+        { "CDATA", "<PARAMETERS><![CDATA[" + starts + " /> </b> <!-- ]]><PARAM id=\"gateDepth\" value=\"44\"/></PARAMETERS>" },
+        { "double-quoted value", "<PARAMETERS note=\"" + starts + " /> </b> ' > <!--\"><PARAM id=\"gateDepth\" value=\"44\"/></PARAMETERS>" },
+        { "single-quoted value", "<PARAMETERS note='" + starts + " /> </b> \" >'><PARAM id='gateDepth' value='44'/></PARAMETERS>" },
+        { "escaped value", "<PARAMETERS note=\"" + escaped + " &quot;/&gt; &#60;&#x3c;&#1114111;\"><PARAM id=\"gateDepth\" value=\"44\"/></PARAMETERS>" },
+        { "text", "<PARAMETERS>a > b /> c " + escaped + " &amp; &#47;&gt;<PARAM id=\"gateDepth\" value=\"44\"/>x</PARAMETERS>" },
+        { "white space inside tags", "<PARAMETERS\r\n\tstageOrder = \"GDR\" ><PARAM  id= \"gateDepth\"\nvalue =\"44\" /></PARAMETERS >" },
+        { "sixteen levels", "<PARAMETERS><PARAM id=\"gateDepth\" value=\"44\">" + repeated ("<x>", 14) + repeated ("</x>", 14) + "</PARAM></PARAMETERS>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_NE (parseStateText (c.text), nullptr);
+        EXPECT_FLOAT_EQ (gateDepthAfterLoading (c.text), 44.0f);
+    }
+
+    // One level more than allowed.
+    EXPECT_EQ (parseStateText ("<PARAMETERS><PARAM id=\"gateDepth\" value=\"44\">" + repeated ("<x>", 15)
+                               + repeated ("</x>", 15) + "</PARAM></PARAMETERS>"), nullptr);
+}
+
+TEST (State, TextsTheParserWouldReadDifferentlyAreRefused)
+{
+    // The parser is looser than XML: it does not match end tags, takes everything up to the
+    // next ';' as an entity name, reads "< a>" as an element and ignores what follows the root.
+    // Where it and XML could disagree on what is markup, the text is refused.
+    const juce::String good ("<PARAMETERS><PARAM id=\"gateDepth\" value=\"44\"/></PARAMETERS>");
+    ASSERT_NE (parseStateText (good), nullptr);
+
+    const char* cases[] {
+        "<PARAMETERS><a></b></PARAMETERS>",
+        "<PARAMETERS><a></PARAMETERS></a>",
+        "<PARAMETERS></PARAMETERS></PARAMETERS>",
+        "<PARAMETERS><PARAM id=gateDepth value=\"44\"/></PARAMETERS>",
+        "<PARAMETERS><PARAM id=\"gateDepth\"value=\"44\"/></PARAMETERS>",
+        "<PARAMETERS><PARAM id/></PARAMETERS>",
+        "<PARAMETERS><PARAM id=\"gateDepth\" value=\"44\"/ ></PARAMETERS>",
+        "<PARAMETERS>a & b</PARAMETERS>",
+        "<PARAMETERS>&amp</PARAMETERS>",
+        "<PARAMETERS note=\"&x\"><!--;\"--></PARAMETERS>",
+        "<PARAMETERS>&#0;</PARAMETERS>",
+        "<PARAMETERS>&#x110000;</PARAMETERS>",
+        "<PARAMETERS>&#xd800;</PARAMETERS>",
+        "<PARAMETERS>&#00000065;</PARAMETERS>",
+        "<PARAMETERS>&#X41;</PARAMETERS>",
+        "<PARAMETERS>< PARAM id=\"gateDepth\" value=\"44\"/></PARAMETERS>",
+        "<PARAMETERS>1 < 2</PARAMETERS>",
+        "<PARAMETERS><1/></PARAMETERS>",
+        "<PARAMETERS><\xc3\xa9/></PARAMETERS>",
+        "<PARAMETERS><!-- open</PARAMETERS>",
+        "<PARAMETERS><![CDATA[ open</PARAMETERS>",
+        "<PARAMETERS><!ELEMENT x ANY></PARAMETERS>",
+        "<![CDATA[x]]><PARAMETERS/>",
+        "text<PARAMETERS/>",
+        "<PARAMETERS/>text",
+        "<PARAMETERS/><PARAMETERS/>",
+        "<PARAMETERS>",
+        "<?xml version=\"1.0\"?><?pi?><PARAMETERS/>",
+        "<?xml version=\"1.0\"><PARAMETERS/>",
+        "<?xml-stylesheet href=\"a\"?><PARAMETERS/>",
+        "<!DOCTYPE PARAMETERS><PARAMETERS/>",
+    };
+
+    for (const auto* text : cases)
+        EXPECT_EQ (parseStateText (juce::String::fromUTF8 (text)), nullptr) << text;
+}
+
+TEST (State, OversizedStateIsRefused)
+{
+    // A real state is about 3 KB. Padded with white space after the root it stays valid, so only
+    // the size limit can refuse it.
+    HalcyneAudioProcessor reference;
+    setParam (reference, "gateDepth", 44.0f);
+    const auto saved = saveState (reference);
+    const auto savedText = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
+    const auto padded = [&] (int totalBytes)
+    {
+        return savedText + juce::String::repeatedString (" ", totalBytes - (int) savedText.getNumBytesAsUTF8());
+    };
+
+    struct Case { const char* name; int bytes; bool loads; };
+    const Case cases[] {
+        { "at the limit", maxStateTextBytes, true },
+        { "one byte over", maxStateTextBytes + 1, false },
+        { "eight times over", 8 * maxStateTextBytes, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = padded (c.bytes);
+        ASSERT_EQ ((int) text.getNumBytesAsUTF8(), c.bytes);
+
+        EXPECT_EQ (parseStateText (text) != nullptr, c.loads);
+        EXPECT_FLOAT_EQ (gateDepthAfterLoading (text), c.loads ? 44.0f : 33.0f);
+    }
+
+    // The blob's declared length is what counts, not the bytes the host hands over.
+    auto blob = blobFromXmlText (padded (maxStateTextBytes + 1));
+    HalcyneAudioProcessor p;
+    setParam (p, "gateDepth", 33.0f);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 33.0f);
+    static_cast<juce::uint32*> (blob.getData())[1] = (juce::uint32) savedText.getNumBytesAsUTF8();
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 44.0f);
+}
+
+TEST (State, CraftedNestingRegressionsAreRefused)
+{
+    // 40 000 real levels behind "/>" in text, or behind end tags in a comment or an "entity":
+    // each crashed the parser with a stack overflow before the nesting check followed XML's
+    // lexical rules.
+    const auto regressions = juce::File (HALCYNE_SOURCE_DIR).getChildFile ("fuzz/regressions");
+
+    for (const auto* name : { "state/close-markers-in-text-deep-nesting.bin", "state/end-tags-in-comment-deep-nesting.bin" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock blob;
+        ASSERT_TRUE (regressions.getChildFile (name).loadFileAsData (blob));
+
+        HalcyneAudioProcessor p;
+        setParam (p, "gateDepth", 33.0f);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 33.0f);
+    }
+
+    for (const auto* name : { "preset/close-markers-in-text-deep-nesting.hcnpreset", "preset/end-tags-in-entity-deep-nesting.hcnpreset" })
+    {
+        SCOPED_TRACE (name);
+        HalcyneAudioProcessor p;
+        setParam (p, "gateDepth", 33.0f);
+        p.presetManager.currentPresetName = "Before";
+        PresetEntry entry { "crafted", false, regressions.getChildFile (name) };
+        ASSERT_TRUE (entry.file.existsAsFile());
+
+        EXPECT_FALSE (p.presetManager.loadPreset (entry));
+        EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 33.0f);
+        EXPECT_EQ (p.presetManager.currentPresetName, "Before");
+    }
+}
