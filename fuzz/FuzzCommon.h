@@ -5,13 +5,16 @@
 
 #include "PluginProcessor.h"
 #include "StageOrder.h"
+#include "StateXml.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <pthread.h>
 #include <vector>
 
 // libFuzzer's entry points.
@@ -63,40 +66,31 @@ inline bool reachesProcessingInstructionHang (const juce::String& text)
     return trimmed.indexOf (trimmed.startsWith ("<?") ? 2 : 0, "<?") >= 0;
 }
 
-/** Known fault: JUCE's XML parser descends one function call per nesting level, so a text of
-    thousands of nested elements overflows the stack (5000 levels, 15 KB, under AddressSanitizer;
-    about 50000 levels, 150 KB, in a release build on an 8 MB stack; a host thread with a
-    smaller stack needs far fewer). Passed over here is anything nested deeper than 1000
-    levels, counted from the opening and closing tags. */
+/** Fault (refused before parsing now, see parseStateText; kept in case it comes back): JUCE's
+    XML parser descends one function call per nesting level, so a text of thousands of nested
+    elements overflows the stack (5000 levels, 15 KB, under AddressSanitizer; about 30000
+    levels, 150 KB, in a release build on an 8 MB stack; a host thread with a smaller stack
+    needs far fewer). The first guard counted '<' and "/>" anywhere and was fooled by "/>" or
+    end tags in text, values, comments, CDATA or an entity name. Passed over here is anything
+    with more than 1000 '<' in all (a rough test, but it errs on the side of passing over). */
 inline bool reachesDeepNestingOverflow (const juce::String& text)
 {
-    int depth = 0;
+    int openers = 0;
     auto p = text.getCharPointer();
 
     for (auto c = p.getAndAdvance(); c != 0; c = p.getAndAdvance())
-    {
-        if (c == '<')
-        {
-            const auto next = *p;
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!' && ++depth > 1000)
-                return true;
-        }
-        else if (c == '/' && *p == '>')
-        {
-            --depth;
-        }
-    }
+        if (c == '<' && ++openers > 1000)
+            return true;
 
     return false;
 }
 
-/** Known fault: a value such as 1e-45045776367 is a finite number to strtod (it underflows to
-    0) and so is kept, but JUCE's own number reader, which the parameter tree uses, gathers the
-    exponent in an int and overflows it (UBSan: signed integer overflow in
-    CharacterFunctions::readDoubleValue). Passed over here is any exponent of ten or more
-    digits. */
+/** Fault (fixed: applyStateXml stores the number strtod read, so the parameter tree never reads
+    the text again; kept in case it comes back): a value such as 1e-45045776367 is a finite
+    number to strtod (it underflows to 0) and so was kept as text, and JUCE's own number reader,
+    which the parameter tree uses, gathers the exponent in an int and overflows it (UBSan:
+    signed integer overflow in CharacterFunctions::readDoubleValue). Passed over here is any
+    exponent of ten or more digits. */
 inline bool reachesLongExponentOverflow (const juce::String& text)
 {
     auto p = text.getCharPointer();
@@ -122,6 +116,33 @@ inline bool reachesLongExponentOverflow (const juce::String& text)
     }
 
     return false;
+}
+
+/** Runs `work` on a thread with a 128 KB stack, as small as a host's worker thread may have,
+    and waits for it. The state and preset parsers must manage with that: JUCE's XML parser
+    calls itself once per nesting level, so nesting that slips past the nesting check
+    overflows this stack after about a hundred levels under AddressSanitizer, in inputs short
+    enough for the fuzzer to build, where the main thread's 8 MB needs 5000 levels. */
+inline void runOnSmallStack (const std::function<void()>& work)
+{
+    constexpr size_t stackBytes = 128 * 1024;
+
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setstacksize (&attributes, stackBytes);
+
+    auto body = [] (void* arg) -> void*
+    {
+        (*static_cast<const std::function<void()>*> (arg)) ();
+        return nullptr;
+    };
+
+    pthread_t thread;
+    if (pthread_create (&thread, &attributes, body, const_cast<std::function<void()>*> (&work)) != 0)
+        fail ("could not start the small-stack thread");
+
+    pthread_join (thread, nullptr);
+    pthread_attr_destroy (&attributes);
 }
 
 /** The values every parameter holds, in its own units, plus the stage order. */

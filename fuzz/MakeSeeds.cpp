@@ -2,7 +2,8 @@
 //   halcyne_fuzz_seeds <folder>
 // gives <folder>/state/*.bin (state blobs as the processor saves them), <folder>/preset/*.hcnpreset
 // (preset files as the preset manager writes them, and the factory preset) and
-// <folder>/halcyne.dict (the XML words and parameter identifiers).
+// <folder>/parameters.dict (the parameter identifiers, which scripts/fuzz.sh adds to the XML
+// tokens of fuzz/xml.dict).
 
 #include "PluginProcessor.h"
 #include "BinaryData.h"
@@ -58,36 +59,30 @@ namespace
         writeBytes (root.getChildFile ("preset").getChildFile (name + ".hcnpreset"), text.getData(), text.getDataSize());
     }
 
+    /** Writes a hand-made text both ways, for the lexical contexts our own writer never
+        produces (comments, CDATA, single quotes, references, markup characters in values). */
+    void writeTextVariant (const juce::File& root, const juce::String& name, const juce::String& text)
+    {
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        out.flush();
+        writeBytes (root.getChildFile ("state").getChildFile (name + ".bin"), blob.getData(), blob.getSize());
+        writeBytes (root.getChildFile ("preset").getChildFile (name + ".hcnpreset"), text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    /** The parameter identifiers, for libFuzzer's -dict; scripts/fuzz.sh adds them to the XML
+        tokens of fuzz/xml.dict. */
     void writeDictionary (const juce::File& file, HalcyneAudioProcessor& p)
     {
-        juce::StringArray words { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<PARAMETERS", "</PARAMETERS>",
-                                  "<parameters", "<PARAM", "/>", "id=\"", "value=\"", "stageOrder=\"",
-                                  "\"GDR\"", "\"RDG\"", "\"DRG\"", "base64:", "&amp;", "&#", "<![CDATA[", "]]>",
-                                  "<!--", "-->", "<!DOCTYPE", "nan", "inf", "-inf", "1e39", "1e-45", "-0",
-                                  "0x", "\xef\xbb\xbf", "VC2!" };
+        juce::String text;
+        text << "# The plug-in's parameter identifiers (written by halcyne_fuzz_seeds).\n";
 
         for (auto* param : p.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-                words.add ("\"" + ranged->paramID + "\"");
-
-        juce::String text;
-        text << "# Words of the plug-in's state and preset XML, for libFuzzer's -dict.\n";
-        int i = 0;
-        for (const auto& w : words)
-        {
-            juce::String escaped;
-            for (auto c : w.toStdString())
-            {
-                const auto u = (unsigned char) c;
-                if (u == '"' || u == '\\')
-                    escaped << "\\" << juce::String::charToString ((juce::juce_wchar) u);
-                else if (u < 0x20 || u >= 0x7f)
-                    escaped << "\\x" << juce::String::toHexString ((int) u).paddedLeft ('0', 2);
-                else
-                    escaped << juce::String::charToString ((juce::juce_wchar) u);
-            }
-            text << "w" << i++ << "=\"" << escaped << "\"\n";
-        }
+                text << "\"\\\"" << ranged->paramID << "\\\"\"\n";
 
         writeBytes (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
@@ -190,7 +185,20 @@ int main (int argc, char** argv)
             nested->setAttribute ("value", "100");
         });
 
-        writeDictionary (root.getChildFile ("halcyne.dict"), p);
+        // The contexts our writer never produces, each around real content.
+        const auto text = base->toString();
+        const auto firstParam = text.indexOf ("<PARAM ");
+        const auto rootEnd = text.indexOf ("</PARAMETERS>");
+        auto inserted = [&] (int at, const juce::String& what) { return text.substring (0, at) + what + text.substring (at); };
+
+        writeTextVariant (root, "comments", "<!-- before -->" + inserted (firstParam, "<!-- <PARAM id=\"gateDepth\" value=\"1\"/> /> </a> -->")
+                                                + "<!-- after -->");
+        writeTextVariant (root, "cdata", inserted (firstParam, "<![CDATA[<a><a> /> </a> <!-- ]]>"));
+        writeTextVariant (root, "markup-in-values", inserted (rootEnd, "<PARAM id='noSuchParameter' value='</a> <a> /> \"'"
+                                                                       " note=\"&lt;a&gt; &#60;/&#x3e; &amp; &quot;\"/>"));
+        writeTextVariant (root, "text-in-root", inserted (rootEnd, "text &gt; /> &amp; more"));
+
+        writeDictionary (root.getChildFile ("parameters.dict"), p);
     }
 
     std::printf ("wrote %d files to %s\n", written, root.getFullPathName().toRawUTF8());

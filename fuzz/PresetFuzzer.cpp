@@ -1,7 +1,8 @@
 // Fuzzes preset files: the bytes become a user preset file that PresetManager::loadPreset reads
 // and parses. Every input must leave finite, in-range parameters and a valid stage order; a
 // rejected file changes nothing (parameters, order, current preset name); an accepted one
-// names the preset; the resulting state restores itself.
+// names the preset; the resulting state restores itself; the text parser manages on a 128 KB
+// stack.
 
 #include "FuzzCommon.h"
 
@@ -54,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
              || fuzz::reachesLongExponentOverflow (text))
             return -1;
     }
+
+    // The text parser on its own, decoded as the preset loader decodes a file, on a stack as
+    // small as a host thread's.
+    fuzz::runOnSmallStack ([&] { parseStateText (juce::String::createStringFromData (data, (int) size)); });
 
     auto& h = fuzz::harness();
     h.restoreBaseline();

@@ -1,6 +1,7 @@
 // Fuzzes the host's state blob: HalcyneAudioProcessor::setStateInformation with arbitrary bytes.
 // Every input must leave the processor with finite, in-range parameters, a valid stage order
-// and a state that restores itself; a blob that is not even framed as XML state changes nothing.
+// and a state that restores itself; a blob that is not even framed as XML state changes nothing;
+// the blob reader must also manage on a 128 KB stack.
 
 #include "FuzzCommon.h"
 
@@ -37,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 return -1;
         }
     }
+
+    // The reader on its own, on a stack as small as a host thread's.
+    fuzz::runOnSmallStack ([&] { parseStateBlob (data, (int) size); });
 
     auto& h = fuzz::harness();
     h.restoreBaseline();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz), writes fresh seed corpora from the real
 # plug-in (state blobs, preset files, the factory preset), checks the known inputs in
-# fuzz/regressions and runs each target for a bounded time.
+# fuzz/regressions and runs each target for a bounded time with a dictionary: the XML tokens of
+# fuzz/xml.dict plus the parameter identifiers.
 # A crash, a hang (> 10 s for one input), a leak, a sanitizer report or a failed check (a
 # non-finite or out-of-range parameter, a rejected input that changed something, a state that
 # does not restore itself) stops the target and leaves the input in build-fuzz/fuzz-artifacts.
@@ -35,6 +36,9 @@ SEEDS="$BUILD_DIR/fuzz-seeds"
 rm -rf "$SEEDS"
 ASAN_OPTIONS=detect_leaks=0 "$BIN/halcyne_fuzz_seeds" "$SEEDS"
 mkdir -p "$BUILD_DIR/fuzz-artifacts"
+DICT="$SEEDS/fuzz.dict"
+cat "$ROOT/fuzz/xml.dict" "$SEEDS/parameters.dict" > "$DICT"
+echo "fuzz: dictionary $DICT ($(grep -c '^[^#]*"' "$DICT") entries)"
 
 # Known inputs first: every file in fuzz/regressions/<target> must pass. While one still fails,
 # the fuzzing below passes over inputs of the same kind (HALCYNE_FUZZ_SKIP_KNOWN) so that it
@@ -63,7 +67,7 @@ for target in $TARGETS; do
   set +e
   HALCYNE_FUZZ_SKIP_KNOWN=$skip_known ASAN_OPTIONS="abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
   "$BIN/halcyne_fuzz_$target" "$corpus" "$SEEDS/$target" "$ROOT/fuzz/regressions/$target" \
-      -dict="$SEEDS/halcyne.dict" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 \
+      -dict="$DICT" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 \
       -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$BUILD_DIR/fuzz-artifacts/$target-" ${HALCYNE_FUZZ_FLAGS:-} >"$log" 2>&1
   rc=$?
