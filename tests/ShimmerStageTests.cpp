@@ -1,68 +1,43 @@
+// The shimmer: the stage through its shape (and through the processor), and each of its components
+// through its own public interface.
 #include <gtest/gtest.h>
 
-#include "PluginProcessor.h"
+#include "TestHelpers.h"
+#include "dsp/shimmer/BuildupLimiter.h"
+#include "dsp/shimmer/GrainVoiceBank.h"
+#include "dsp/shimmer/NetworkGains.h"
+#include "dsp/shimmer/OctaveCascade.h"
 #include "dsp/shimmer/PitchShifterVoice.h"
+#include "dsp/shimmer/ShimmerSpace.h"
 #include "dsp/shimmer/ShimmerStage.h"
+#include "dsp/shimmer/TransientDetector.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 #include <functional>
-#include <iostream>
+#include <tuple>
 #include <memory>
 #include <vector>
 
 using namespace halcyne;
+using namespace halcyne::test;
 
 namespace
 {
-struct Settings
-{
-    float amount = 50.0f, character = 0.0f, space = 50.0f, air = 50.0f;
-};
+constexpr ShimmerSettings defaultSettings { true, 0.5f, 0.0f, 0.5f, 0.5f };
+constexpr ShimmerSettings fullSettings { true, 1.0f, 1.0f, 1.0f, 1.0f };
 
-constexpr Settings defaults {};
-constexpr Settings fullSettings { 100.0f, 100.0f, 100.0f, 100.0f };
-
-std::unique_ptr<ShimmerStage> makeStage (double fs, Settings s)
+std::unique_ptr<ShimmerStage> makeStage (double fs, const ShimmerSettings& settings)
 {
     auto stage = std::make_unique<ShimmerStage>();
-    stage->applySettings ({ true, s.amount * 0.01f, s.character * 0.01f, s.space * 0.01f, s.air * 0.01f });
+    stage->applySettings (settings);
     stage->prepare (fs, 512);
     return stage;
 }
 
+/** Stereo test signals, sample by sample. */
 using Source = std::function<void (int n, float& l, float& r)>;
-
-/** Runs the stage as the driver does: one block update, then one step per sample. Calls
-    `observe` with every wet pair. */
-template <typename Observe>
-void run (ShimmerStage& stage, int numSamples, const Source& source, Observe&& observe,
-          bool stereo = true, int blockSize = 256)
-{
-    for (int start = 0; start < numSamples; start += blockSize)
-    {
-        stage.updateBlock();
-        const auto end = std::min (numSamples, start + blockSize);
-
-        for (int n = start; n < end; ++n)
-        {
-            float l = 0.0f, r = 0.0f;
-            source (n, l, r);
-            if (! stereo)
-                r = l;
-
-            float w0 = 0.0f, w1 = 0.0f;
-            stage.processSample (l, r, stereo, w0, w1);
-            observe (n, w0, w1);
-        }
-    }
-}
-
-void run (ShimmerStage& stage, int numSamples, const Source& source)
-{
-    run (stage, numSamples, source, [] (int, float, float) {});
-}
 
 Source noise (float amplitude, juce::int64 seed = 1234)
 {
@@ -86,39 +61,46 @@ Source chord (double fs, float amplitude)
     };
 }
 
-Source sine (double fs, double hz, float amplitude)
-{
-    return [=] (int n, float& l, float& r)
-    {
-        l = r = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * n / fs);
-    };
-}
-
 const Source silence = [] (int, float& l, float& r) { l = r = 0.0f; };
 
-bool headsAtRest (const PitchShifterVoice& v)
+/** Both sides of a run, interleaved. */
+using Interleaved = std::vector<float>;
+
+/** Runs the stage as the engine does, one block at a time through process(); calls observe
+    with every output pair (the right one is 0 for a mono block) and the block's silence. */
+template <typename Observe>
+void run (ShimmerStage& stage, int numSamples, const Source& source, Observe&& observe,
+          bool stereo = true, int blockSize = 256)
 {
-    for (int k = 0; k < 4; ++k)
-        if (v.grainPos[k] != (double) v.grainSize * (0.25 * k))
-            return false;
-    return true;
+    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const auto n = std::min (blockSize, numSamples - start);
+
+        for (int i = 0; i < n; ++i)
+            source (start + i, left[(size_t) i], right[(size_t) i]);
+
+        stage.process ({ left.data(), stereo ? right.data() : nullptr, n }, {});
+
+        for (int i = 0; i < n; ++i)
+            observe (start + i, left[(size_t) i], stereo ? right[(size_t) i] : 0.0f);
+    }
 }
 
-bool heldBack (const PitchShifterVoice& v) { return v.line.isClear() && headsAtRest (v); }
-
-/** Calls f on each of the 28 voices. */
-template <typename F>
-void forEachVoice (ShimmerStage& s, F&& f)
+void run (ShimmerStage& stage, int numSamples, const Source& source)
 {
-    for (auto* bank : { &s.voicesL, &s.voicesR })
-        for (auto& v : *bank)
-            f (v);
-    for (auto* bank : { &s.octave2L, &s.octave2R, &s.octave3L, &s.octave3R, &s.octave4L, &s.octave4R })
-        for (auto& v : *bank)
-            f (v);
+    run (stage, numSamples, source, [] (int, float, float) {});
 }
 
-/** Tracks the peak and finiteness of everything the stage puts out. */
+Interleaved record (ShimmerStage& stage, int numSamples, const Source& source)
+{
+    Interleaved out;
+    run (stage, numSamples, source, [&] (int, float l, float r) { out.push_back (l); out.push_back (r); });
+    return out;
+}
+
+/** Peak and finiteness of everything a stage puts out. */
 struct Meter
 {
     float peak = 0.0f;
@@ -131,118 +113,370 @@ struct Meter
     }
 };
 
-/** Feeds `source` for inputSeconds, then silence for up to tailSeconds; checks that the output
-    stays finite and bounded throughout and returns how long the tail takes to fall 60 dB below
-    the level of the input's last second (or a negative number when it has not by the end). */
-double runAndMeasureTail (ShimmerStage& stage, double fs, const Source& source, double inputSeconds,
-                          double tailSeconds, float peakLimit)
+double rmsOf (const Interleaved& x, size_t from, size_t to)
 {
-    const auto inputSamples = (int) (inputSeconds * fs);
-    const auto lastSecond = inputSamples - (int) fs;
-    Meter meter;
-    double refEnergy = 0.0;
-
-    run (stage, inputSamples, source, [&] (int n, float a, float b)
-    {
-        meter (n, a, b);
-        if (n >= lastSecond)
-            refEnergy += 0.5 * ((double) a * a + (double) b * b);
-    });
-
-    EXPECT_TRUE (meter.finite);
-    EXPECT_LT (meter.peak, peakLimit);
-    EXPECT_GT (meter.peak, 0.0f);
-
-    const auto refRms = std::sqrt (refEnergy / fs);
-    const auto window = (int) (0.05 * fs);
-    const auto tailSamples = (int) (tailSeconds * fs);
-    double windowEnergy = 0.0;
-    int lastLoudWindowEnd = 0;
-    Meter tailMeter;
-
-    run (stage, tailSamples, silence, [&] (int n, float a, float b)
-    {
-        tailMeter (n, a, b);
-        windowEnergy += 0.5 * ((double) a * a + (double) b * b);
-
-        if ((n + 1) % window == 0)
-        {
-            if (std::sqrt (windowEnergy / window) > refRms * 1.0e-3)
-                lastLoudWindowEnd = n + 1;
-            windowEnergy = 0.0;
-        }
-    });
-
-    EXPECT_TRUE (tailMeter.finite);
-    EXPECT_LT (tailMeter.peak, peakLimit);
-    std::cout << "[ shimmer peak ] with input " << meter.peak << ", in the tail " << tailMeter.peak << "\n";
-
-    if (lastLoudWindowEnd >= tailSamples - window)
-        return -1.0;
-
-    return lastLoudWindowEnd / fs;
+    double e = 0.0;
+    for (auto i = from; i < to; ++i)
+        e += (double) x[i] * x[i];
+    return std::sqrt (e / (double) std::max<size_t> (1, to - from));
 }
 
-void reportTail (const char* what, double seconds, double limit)
+double toDb (double x) { return 20.0 * std::log10 (std::max (x, 1.0e-30)); }
+
+//==============================================================================
+/** Magnitude spectrum of a Hann-windowed stretch of 2^order samples. */
+struct Spectrum
 {
-    if (seconds < 0.0)
-        std::cout << "[ shimmer tail ] " << what << ": not 60 dB down after " << limit << " s\n";
-    else
-        std::cout << "[ shimmer tail ] " << what << ": 60 dB down after " << seconds << " s\n";
+    static constexpr int order = 15;
+    static constexpr int size = 1 << order;
+    std::vector<float> magnitudes;
+
+    explicit Spectrum (std::vector<float> data)
+        : magnitudes (std::move (data))
+    {
+        magnitudes.resize (2 * size, 0.0f);
+        juce::dsp::WindowingFunction<float> hann ((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+        hann.multiplyWithWindowingTable (magnitudes.data(), (size_t) size);
+        juce::dsp::FFT fft (order);
+        fft.performFrequencyOnlyForwardTransform (magnitudes.data());
+    }
+
+    int peakBin() const
+    {
+        int peak = 1;
+        for (int b = 1; b < size / 2; ++b)
+            if (magnitudes[(size_t) b] > magnitudes[(size_t) peak])
+                peak = b;
+        return peak;
+    }
+
+    double bandEnergy (int centre, int halfWidth = 20) const
+    {
+        double e = 0.0;
+        for (int b = std::max (1, centre - halfWidth); b <= std::min (size / 2 - 1, centre + halfWidth); ++b)
+            e += (double) magnitudes[(size_t) b] * magnitudes[(size_t) b];
+        return e;
+    }
+};
+
+constexpr double fftRate = 48000.0;
+constexpr double binHz = fftRate / Spectrum::size;
+
+/** Feeds a sine exactly on inputBin through f for a second, then records one FFT's length. */
+Spectrum spectrumOf (int inputBin, const std::function<float (float)>& f)
+{
+    std::vector<float> data ((size_t) Spectrum::size);
+    const auto warmUp = (int) fftRate;
+
+    for (int n = 0; n < warmUp + Spectrum::size; ++n)
+    {
+        const auto x = (float) std::sin (juce::MathConstants<double>::twoPi * inputBin * binHz * n / fftRate);
+        const auto y = f (x);
+        if (n >= warmUp)
+            data[(size_t) (n - warmUp)] = y;
+    }
+
+    return Spectrum (std::move (data));
+}
+
+/** Most of the output's energy lies in a band around ratio × the input's frequency (6 % either
+    way, which holds the voices' wobble, detuning and grain sidebands), the strongest bin lies
+    in that band, and the band carries far more energy than the input's own. */
+void expectMovedBy (const Spectrum& s, int inputBin, double ratio)
+{
+    const auto targetBin = (int) std::lround (inputBin * ratio);
+    const auto halfWidth = std::max (20, (int) std::lround (0.06 * targetBin));
+    const auto total = s.bandEnergy (Spectrum::size / 4, Spectrum::size / 4);
+
+    EXPECT_NEAR (s.peakBin(), targetBin, halfWidth) << "ratio " << ratio;
+    EXPECT_GT (s.bandEnergy (targetBin, halfWidth), 0.5 * total) << "ratio " << ratio;
+    EXPECT_GT (s.bandEnergy (targetBin, halfWidth), 30.0 * s.bandEnergy (inputBin)) << "ratio " << ratio;
+}
+
+GrainVoiceBank::Gains onlyVoice (int voice)
+{
+    GrainVoiceBank::Gains g;
+    if (voice == GrainVoiceBank::octaveUp) g.octaveUp = 1.0f;
+    else if (voice == GrainVoiceBank::octaveDown) g.octaveDown = 1.0f;
+    else g.harmonics[(size_t) (voice - GrainVoiceBank::harmonic3)] = 1.0f;
+    return g;
+}
+
+/** The sum of a bank's two outputs. */
+float bankOutput (GrainVoiceBank& bank, float x)
+{
+    const auto out = bank.process (x);
+    return out.up + out.down;
 }
 } // namespace
 
 //==============================================================================
 TEST (ShimmerPitchVoice, MovesASineToTheRatioTimesItsFrequency)
 {
-    constexpr double fs = 48000.0;
-    constexpr int fftOrder = 15;
-    constexpr int fftSize = 1 << fftOrder;
-    constexpr double binHz = fs / fftSize;
-    constexpr int inputBin = 512;                    // 750 Hz, exactly on a bin
+    constexpr int inputBin = 256;   // 375 Hz, exactly on a bin
 
-    for (const auto ratio : { 2.0, 0.5 })
+    for (const auto ratio : { 0.5, 2.0, 3.0, 9.0 })
     {
         SCOPED_TRACE (ratio);
-
+        GrainHistory history;
+        history.prepare (fftRate);
         PitchShifterVoice voice;
-        voice.prepare (fs, (float) (0.07 * fs), 0.0016f, 0.19f, 0.3, (float) (0.004 * fs), 4321961);
-        voice.reset();
+        voice.prepare (fftRate, { PitchShifterVoice::meanGrainSamples (fftRate), 0.0016f, 0.19f, 0.3,
+                                  (float) (0.004 * fftRate), 4321961 });
 
-        std::vector<float> data (2 * fftSize, 0.0f);
-        const auto warmUp = (int) fs;
-        for (int n = 0; n < warmUp + fftSize; ++n)
-        {
-            const auto x = (float) std::sin (juce::MathConstants<double>::twoPi * inputBin * binHz * n / fs);
-            const auto y = voice.process (x, ratio);
-            if (n >= warmUp)
-                data[(size_t) (n - warmUp)] = y;
-        }
-
-        juce::dsp::WindowingFunction<float> hann ((size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, false);
-        hann.multiplyWithWindowingTable (data.data(), (size_t) fftSize);
-        juce::dsp::FFT fft (fftOrder);
-        fft.performFrequencyOnlyForwardTransform (data.data());
-
-        auto bandEnergy = [&] (int centre)
-        {
-            double e = 0.0;
-            for (int b = centre - 20; b <= centre + 20; ++b)
-                e += (double) data[(size_t) b] * data[(size_t) b];
-            return e;
-        };
-
-        int peakBin = 1;
-        for (int b = 1; b < fftSize / 2; ++b)
-            if (data[(size_t) b] > data[(size_t) peakBin])
-                peakBin = b;
-
-        const auto targetBin = (int) std::lround (inputBin * ratio);
-        EXPECT_NEAR (peakBin, targetBin, 8);
-        EXPECT_GT (bandEnergy (targetBin), 30.0 * bandEnergy (inputBin));
+        expectMovedBy (spectrumOf (inputBin, [&] (float x)
+                                   {
+                                       history.write (x);
+                                       return voice.process (history, ratio);
+                                   }),
+                       inputBin, ratio);
     }
 }
 
+TEST (ShimmerPitchVoice, RephaseStartsTheGrainsAtTheirRestingPlaces)
+{
+    // Without wobble and jitter the heads' positions are the only state of a voice. One that has
+    // run for a while and is then re-phased reads exactly what a freshly prepared one reads.
+    const PitchShifterVoice::Tuning tuning { 3000.0f, 0.0f, 0.2f, 0.0, 0.0f, 1 };
+    GrainHistory history;
+    history.prepare (fftRate);
+    PitchShifterVoice used, fresh;
+    used.prepare (fftRate, tuning);
+    juce::Random random (5);
+
+    for (int n = 0; n < 1234; ++n)
+    {
+        history.write (random.nextFloat() - 0.5f);
+        used.process (history, 2.0);
+    }
+
+    fresh.prepare (fftRate, tuning);
+    auto notRephased = used;
+    used.rephase();
+    bool differsWithoutRephase = false;
+
+    for (int n = 0; n < 5000; ++n)
+    {
+        history.write (random.nextFloat() - 0.5f);
+        const auto expected = fresh.process (history, 2.0);
+        ASSERT_EQ (used.process (history, 2.0), expected) << n;
+        differsWithoutRephase = differsWithoutRephase || notRephased.process (history, 2.0) != expected;
+    }
+
+    EXPECT_TRUE (differsWithoutRephase);
+}
+
+TEST (ShimmerVoiceBank, EachVoiceSoundsAtItsRatio)
+{
+    constexpr int inputBin = 256;
+    const std::pair<int, double> voices[] {
+        { GrainVoiceBank::octaveUp, 2.0 }, { GrainVoiceBank::octaveDown, 0.5 },
+        { GrainVoiceBank::harmonic3, 3.0 }, { GrainVoiceBank::harmonic5, 5.0 },
+        { GrainVoiceBank::harmonic7, 7.0 }, { GrainVoiceBank::harmonic9, 9.0 },
+    };
+
+    for (const auto side : { leftSide, rightSide })
+    {
+        for (const auto& [voice, ratio] : voices)
+        {
+            SCOPED_TRACE (::testing::Message() << "side " << side << ", voice " << voice);
+            GrainVoiceBank bank;
+            bank.prepare (fftRate, side);
+            bank.setGains (onlyVoice (voice));
+            expectMovedBy (spectrumOf (inputBin, [&] (float x) { return bankOutput (bank, x); }), inputBin, ratio);
+        }
+    }
+}
+
+TEST (ShimmerVoiceBank, PairsWithoutGainAreSkippedAndReadTheSharedHistoryWhenSwitchedOn)
+{
+    // Three banks hear the same noise. The first runs its 3rd-harmonic voice all along; the
+    // second keeps it at zero gain for 0.3 s; the third is prepared only then, after its
+    // history was filled with every voice off. A skipped voice does not move on (its grains,
+    // wobble and jitter wait), so the second matches the third exactly once the voice is on:
+    // it reads the same shared history from the same place. The first has moved on.
+    const auto onDelay = (int) (0.3 * fftRate);
+    const auto harmonic = onlyVoice (GrainVoiceBank::harmonic3);
+    GrainVoiceBank running, skipped, fresh;
+
+    for (auto* bank : { &running, &skipped, &fresh })
+        bank->prepare (fftRate, rightSide);
+
+    running.setGains (harmonic);
+    skipped.setGains ({});
+    fresh.setGains ({});
+    juce::Random random (3);
+
+    for (int n = 0; n < onDelay; ++n)
+    {
+        const auto x = random.nextFloat() - 0.5f;
+        bankOutput (running, x);
+        EXPECT_EQ (bankOutput (skipped, x), 0.0f);
+        bankOutput (fresh, x);
+    }
+
+    skipped.setGains (harmonic);
+    fresh.setGains (harmonic);
+    bool runningDiffers = false;
+    double energy = 0.0;
+
+    for (int n = 0; n < onDelay; ++n)
+    {
+        const auto x = random.nextFloat() - 0.5f;
+        const auto expected = bankOutput (fresh, x);
+        ASSERT_EQ (bankOutput (skipped, x), expected) << n;
+        runningDiffers = runningDiffers || bankOutput (running, x) != expected;
+        energy += (double) expected * expected;
+    }
+
+    EXPECT_TRUE (runningDiffers);
+    EXPECT_GT (energy, 1.0);
+}
+
+TEST (ShimmerOctaveCascade, EachStageClimbsAnOctave)
+{
+    // A low tone into the cascade: its stages sound 2, 4 and 8 times as high (two, three and
+    // four octaves above the layer that feeds it, which is itself an octave up).
+    constexpr int inputBin = 64;   // 93.75 Hz
+    const std::pair<int, double> stages[] { { 0, 2.0 }, { 1, 4.0 }, { 2, 8.0 } };
+
+    for (const auto side : { leftSide, rightSide })
+    {
+        for (const auto& [stage, ratio] : stages)
+        {
+            SCOPED_TRACE (::testing::Message() << "side " << side << ", stage " << stage);
+            OctaveCascade cascade;
+            cascade.prepare (fftRate, side);
+            expectMovedBy (spectrumOf (inputBin, [&, s = stage] (float x)
+                                       {
+                                           const auto out = cascade.process (x);
+                                           return s == 0 ? out.octave2 : s == 1 ? out.octave3 : out.octave4a + out.octave4b;
+                                       }),
+                           inputBin, ratio);
+        }
+    }
+}
+
+//==============================================================================
+TEST (ShimmerNetworkGains, AmountAndCharacterSwitchTheLayers)
+{
+    struct Case { float amount, character; bool down, harmonics, cascade2, cascade3; };
+    const Case cases[] {
+        { 0.0f, 0.0f, false, false, false, false },    // amount 0: octave up only; the cascade adds nothing
+        { 0.0f, 0.01f, false, true, false, false },    // any character switches all four harmonics on
+        { 0.28f, 1.0f, false, true, false, false },
+        { 0.35f, 0.0f, false, false, true, false },
+        { 0.5f, 0.0f, true, false, true, false },
+        { 0.58f, 0.5f, true, true, true, false },
+        { 1.0f, 1.0f, true, true, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "amount " << c.amount << ", character " << c.character);
+        const auto g = NetworkGains::forSettings (c.amount, c.character);
+
+        EXPECT_GT (g.voices.octaveUp, 0.0f);
+        EXPECT_EQ (g.voices.octaveDown > 0.0f, c.down);
+        for (const auto h : g.voices.harmonics)
+            EXPECT_EQ (h > 0.0f, c.harmonics);
+        EXPECT_EQ (g.cascade2 > 0.0f, c.cascade2);
+        EXPECT_EQ (g.cascade3 > 0.0f, c.cascade3);
+
+        // The normalisation holds the summed energy of the layers at 0.65 at most.
+        const auto& v = g.voices;
+        auto energy = 2.0f * v.octaveUp * v.octaveUp + 2.0f * v.octaveDown * v.octaveDown
+                    + g.cascade2 * g.cascade2 + g.cascade3 * g.cascade3;
+        for (const auto h : v.harmonics)
+            energy += h * h;
+        EXPECT_LE (energy * g.norm * g.norm, 0.65f * 1.0001f);
+        EXPECT_LE (g.norm, 1.0f);
+    }
+}
+
+TEST (ShimmerStage, CharacterZeroAndAboveSoundDifferent)
+{
+    // At character 0 the harmonic pairs are off; the smallest character switches them on and
+    // changes the wet.
+    constexpr double fs = 48000.0;
+    auto off = makeStage (fs, { true, 1.0f, 0.0f, 0.5f, 0.5f });
+    auto on = makeStage (fs, { true, 1.0f, 0.01f, 0.5f, 0.5f });
+    const auto numSamples = (int) (0.3 * fs);
+
+    EXPECT_NE (record (*off, numSamples, noise (0.5f)), record (*on, numSamples, noise (0.5f)));
+}
+
+//==============================================================================
+TEST (ShimmerBuildupLimiter, PullsDownLowBuildUpByUpTo48Db)
+{
+    struct Case { float envelope; float gainDb; };
+    const Case cases[] { { 0.0f, 0.0f }, { 0.02f, 0.0f }, { 0.05f, -6.0f }, { 0.2f, -36.0f }, { 0.26f, -48.0f }, { 5.0f, -48.0f } };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (20.0f * std::log10 (BuildupLimiter::gainFor (c.envelope)), c.gainDb, 1.0e-3f) << c.envelope;
+
+    // Seconds of a loud 50 Hz tone build up and are pulled down; the same level at 5 kHz is
+    // not low and passes.
+    for (const auto& [hz, lowestGainDb, highestGainDb] : { std::tuple { 50.0, -48.5f, -20.0f }, std::tuple { 5000.0, -0.5f, 0.0f } })
+    {
+        SCOPED_TRACE (hz);
+        BuildupLimiter limiter;
+        limiter.prepare (fftRate);
+        float in = 0.0f, out = 0.0f;
+
+        for (int n = 0; n < (int) (4.0 * fftRate); ++n)
+        {
+            const auto x = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * n / fftRate);
+            const auto y = limiter.process ({ x, -x });
+            if (n >= (int) (3.0 * fftRate))
+            {
+                in = std::max (in, std::abs (x));
+                out = std::max (out, std::abs (y[leftSide]));
+            }
+        }
+
+        EXPECT_GE (toDb (out / in), lowestGainDb);
+        EXPECT_LE (toDb (out / in), highestGainDb + 1.0e-3);
+    }
+}
+
+//==============================================================================
+TEST (ShimmerTransients, AnOnsetLocksOutFurtherOnsetsFor30ms)
+{
+    const std::pair<double, int> rates[] { { 44100.0, 1323 }, { 48000.0, 1440 }, { 96000.0, 2880 } };
+
+    for (const auto& [fs, lockOut] : rates)
+    {
+        SCOPED_TRACE (fs);
+        TransientDetector detector;
+        detector.prepare (fs);
+        EXPECT_EQ (detector.getLockOutSamples(), lockOut);
+
+        // A steady quiet tone is no onset.
+        for (int n = 0; n < (int) fs; ++n)
+            ASSERT_FALSE (detector.isOnset (std::abs (0.01f * (float) std::sin (0.03 * n)))) << n;
+
+        // A sudden full-scale input is, within half a millisecond.
+        const auto reactionSamples = (int) (0.0005 * fs);
+        int reaction = 0;
+        while (reaction < reactionSamples && ! detector.isOnset (1.0f))
+            ++reaction;
+        ASSERT_LT (reaction, reactionSamples);
+
+        // Loud clicks every 5 ms within the lock-out are ignored…
+        for (int n = 1; n <= lockOut; ++n)
+            ASSERT_FALSE (detector.isOnset ((n % (int) (0.005 * fs) == 0) ? 4.0f : 0.0f)) << n;
+
+        // …and one on the first sample after it counts again.
+        EXPECT_TRUE (detector.isOnset (8.0f));
+
+        // A reset ends the lock-out.
+        detector.reset();
+        EXPECT_TRUE (detector.isOnset (8.0f));
+    }
+}
+
+//==============================================================================
 TEST (ShimmerStage, LatencyIsHalfAMeanGrainPlusFifteenPercent)
 {
     const std::pair<double, int> cases[] { { 44100.0, 1775 }, { 48000.0, 1932 }, { 96000.0, 3864 } };
@@ -251,141 +485,17 @@ TEST (ShimmerStage, LatencyIsHalfAMeanGrainPlusFifteenPercent)
     {
         ShimmerStage stage;
         stage.prepare (fs, 512);
-        EXPECT_EQ (stage.shimmerLatencySamples, expected) << fs;
+        EXPECT_EQ (stage.getLatencySamples(), expected) << fs;
     }
-}
-
-TEST (ShimmerStage, SkipsVoicePairsWithoutGain)
-{
-    constexpr double fs = 48000.0;
-
-    // Character 0: the four harmonic pairs never run; the octaves do.
-    {
-        auto stage = makeStage (fs, { 100.0f, 0.0f, 50.0f, 50.0f });
-        run (*stage, (int) (0.3 * fs), noise (0.5f));
-
-        for (int i = ShimmerStage::harmonic3; i <= ShimmerStage::harmonic9; ++i)
-        {
-            EXPECT_TRUE (heldBack (stage->voicesL[(size_t) i])) << i;
-            EXPECT_TRUE (heldBack (stage->voicesR[(size_t) i])) << i;
-        }
-        for (int i = ShimmerStage::octaveUp; i <= ShimmerStage::octaveDownDetuned; ++i)
-            EXPECT_FALSE (stage->voicesL[(size_t) i].line.isClear()) << i;
-
-        // Any character switches all four pairs on.
-        stage->applySettings ({ true, 1.0f, 0.01f, 0.5f, 0.5f });
-        run (*stage, 64, noise (0.5f));
-        for (int i = ShimmerStage::harmonic3; i <= ShimmerStage::harmonic9; ++i)
-            EXPECT_FALSE (stage->voicesR[(size_t) i].line.isClear()) << i;
-    }
-
-    // Amount 0: the octave-up pair runs, the octave-down pair does not; the cascade runs (the
-    // air layer hears it) but adds nothing.
-    {
-        auto stage = makeStage (fs, { 0.0f, 0.0f, 50.0f, 50.0f });
-        run (*stage, (int) (0.3 * fs), noise (0.5f));
-
-        for (auto* bank : { &stage->voicesL, &stage->voicesR })
-        {
-            EXPECT_FALSE ((*bank)[ShimmerStage::octaveUp].line.isClear());
-            EXPECT_TRUE (heldBack ((*bank)[ShimmerStage::octaveDown]));
-            EXPECT_TRUE (heldBack ((*bank)[ShimmerStage::octaveDownDetuned]));
-        }
-        EXPECT_FALSE (stage->octave4R[1].line.isClear());
-    }
-}
-
-TEST (ShimmerStage, CascadeAddsNothingAtZeroAmount)
-{
-    // Two identical stages, except that one's cascade voices wobble and jitter differently.
-    // With the air layer off the cascade reaches the wet only through its gains.
-    constexpr double fs = 48000.0;
-
-    // A steady input at about −30 dB earns the adaptive sustain boost, so the network feeds
-    // back even at zero amount.
-    const auto input = sine (fs, 330.0, 0.05f);
-
-    for (const auto amountPercent : { 0.0f, 100.0f })
-    {
-        SCOPED_TRACE (amountPercent);
-        auto a = makeStage (fs, { amountPercent, 0.0f, 50.0f, 0.0f });
-        auto b = makeStage (fs, { amountPercent, 0.0f, 50.0f, 0.0f });
-
-        int seed = 1;
-        auto perturb = [&seed] (PitchShifterVoice& v)
-        {
-            v.wobblePhase += 1.0;
-            v.random.setSeed (seed++);
-        };
-        for (auto* bank : { &b->octave2L, &b->octave2R, &b->octave3L, &b->octave3R })
-            for (auto& v : *bank)
-                perturb (v);
-
-        const auto numSamples = (int) (2.0 * fs);
-        std::vector<float> outA, outB;
-        run (*a, numSamples, input, [&] (int, float l, float r) { outA.push_back (l); outA.push_back (r); });
-        run (*b, numSamples, input, [&] (int, float l, float r) { outB.push_back (l); outB.push_back (r); });
-
-        // The cascade really is busy in both cases.
-        EXPECT_GT (a->octave3L[0].line.buffer.getMagnitude (0, 0, a->octave3L[0].line.getLength()), 1.0e-6f);
-
-        if (amountPercent == 0.0f)
-            EXPECT_EQ (outA, outB);
-        else
-            EXPECT_NE (outA, outB);
-    }
-}
-
-TEST (ShimmerStage, OnsetRephasesAllGrainsAndLocksOutFor30ms)
-{
-    constexpr double fs = 48000.0;
-    auto stage = makeStage (fs, fullSettings);
-    ASSERT_EQ (stage->holdSamples, 1440);
-
-    // A steady quiet tone lets the heads drift apart through their jittered wraps.
-    run (*stage, (int) fs, sine (fs, 220.0, 0.01f));
-    ASSERT_EQ (stage->holdCounter, 0);
-
-    auto quarterSpaced = [] (const PitchShifterVoice& v)
-    {
-        const auto q = 0.25 * (double) v.grainSize;
-        return std::abs (v.grainPos[2] - v.grainPos[1] - q) < 1.0e-6
-            && std::abs (v.grainPos[3] - v.grainPos[2] - q) < 1.0e-6;
-    };
-
-    int spacedBefore = 0;
-    forEachVoice (*stage, [&] (PitchShifterVoice& v) { spacedBefore += quarterSpaced (v) ? 1 : 0; });
-    EXPECT_LT (spacedBefore, 28);
-
-    // A sudden loud sample: every one of the 28 voices restarts its grains a quarter apart
-    // (then moves them by one step in the same sample).
-    float w0, w1;
-    stage->updateBlock();
-    stage->processSample (1.0f, 1.0f, true, w0, w1);
-    EXPECT_EQ (stage->holdCounter, 1440);
-    forEachVoice (*stage, [&] (PitchShifterVoice& v) { EXPECT_TRUE (quarterSpaced (v)); });
-
-    // Further onsets within the next 1440 samples are ignored: the counter only runs down.
-    for (int n = 1; n <= 1440; ++n)
-    {
-        const auto x = (n % 240 == 0) ? 4.0f : 0.0f;    // a loud click every 5 ms
-        stage->processSample (x, x, true, w0, w1);
-        ASSERT_EQ (stage->holdCounter, 1440 - n);
-    }
-
-    // Once it has run out, the next onset re-phases again.
-    stage->processSample (8.0f, 8.0f, true, w0, w1);
-    EXPECT_EQ (stage->holdCounter, 1440);
 }
 
 TEST (ShimmerStage, MonoWetIsTheLeftNetworkOutput)
 {
-    // Same input on both sides: the stereo stage's left output can be rebuilt from its
+    // Same input on both sides: the stereo stage's left network output can be rebuilt from its
     // width-processed pair, and the mono stage must give exactly that.
     constexpr double fs = 44100.0;
     auto stereoStage = makeStage (fs, fullSettings);
     auto monoStage = makeStage (fs, fullSettings);
-    // Each run needs its own generator, starting from the same seed.
     auto monoNoise = []
     {
         return Source ([stereoNoise = noise (0.3f)] (int n, float& l, float& r) { stereoNoise (n, l, r); r = l; });
@@ -401,50 +511,130 @@ TEST (ShimmerStage, MonoWetIsTheLeftNetworkOutput)
     });
     run (*monoStage, (int) fs, monoNoise(), [&] (int, float w0, float) { mono.push_back (w0); }, false);
 
-    double diffToLeft = 0.0, diffToRight = 0.0, energy = 0.0;
+    double diffToLeft = 0.0, diffToRight = 0.0, peak = 0.0;
     for (size_t i = 0; i < mono.size(); ++i)
     {
         diffToLeft = std::max (diffToLeft, (double) std::abs (mono[i] - left[i]));
         diffToRight = std::max (diffToRight, (double) std::abs (mono[i] - right[i]));
-        energy = std::max (energy, (double) std::abs (mono[i]));
+        peak = std::max (peak, (double) std::abs (mono[i]));
     }
 
-    EXPECT_GT (energy, 1.0e-3);
-    EXPECT_LT (diffToLeft, 1.0e-5 * std::max (1.0, energy));
-    EXPECT_GT (diffToRight, 1.0e-2 * energy);      // the two networks differ
+    EXPECT_GT (peak, 1.0e-3);
+    EXPECT_LT (diffToLeft, 1.0e-5 * std::max (1.0, peak));
+    EXPECT_GT (diffToRight, 1.0e-2 * peak);      // the two networks differ
+}
+
+TEST (ShimmerStage, ResetGivesBackTheSilentStartingState)
+{
+    // After a reset the network holds nothing: silence in gives exact silence out.
+    constexpr double fs = 48000.0;
+    auto stage = makeStage (fs, fullSettings);
+    run (*stage, (int) (0.5 * fs), noise (0.8f));
+    stage->reset();
+
+    Meter meter;
+    run (*stage, (int) (0.5 * fs), silence, meter);
+    EXPECT_EQ (meter.peak, 0.0f);
+    EXPECT_EQ (stage->getActivity(), 0.0f);
+    EXPECT_EQ (stage->getLevel(), 0.0f);
+}
+
+//==============================================================================
+TEST (ShimmerStageSilence, SilentWhenResetLoudAfterABurstSilentAgainOnceTheTailHasDied)
+{
+    constexpr double fs = 48000.0;
+    constexpr float thresholdDbfs = -120.0f;
+    const auto threshold = std::pow (10.0f, thresholdDbfs / 20.0f);
+    auto stage = makeStage (fs, { true, 0.3f, 0.0f, 0.0f, 0.3f });
+    EXPECT_TRUE (stage->isSilent());
+
+    // Silence into a reset shimmer keeps it silent.
+    run (*stage, (int) (0.2 * fs), silence);
+    EXPECT_TRUE (stage->isSilent());
+
+    run (*stage, (int) (0.2 * fs), noise (0.8f));
+    EXPECT_FALSE (stage->isSilent());
+
+    // Through the tail: not silent while anything above −120 dBFS came out within the last
+    // memory's length, silent once the tail has stayed below it that long.
+    constexpr int blockSize = 256;
+    const auto maxTailSamples = (int) (40.0 * fs);
+    int lastLoudSample = 0, silentAt = -1;
+
+    for (int start = 0; start < maxTailSamples && silentAt < 0; start += blockSize)
+    {
+        run (*stage, blockSize, silence, [&] (int n, float l, float r)
+        {
+            if (std::abs (l) >= threshold || std::abs (r) >= threshold)
+                lastLoudSample = start + n;
+        }, true, blockSize);
+
+        if (stage->isSilent())
+            silentAt = start + blockSize;
+    }
+
+    ASSERT_GT (silentAt, 0) << "still sounding after 40 s";
+    EXPECT_LT (silentAt, (int) (10.0 * fs));
+    // The memory runs through the grain history, spread, room, diffusers and the air room,
+    // about 2.4 s at 48 kHz; the watch waits for all of it after the last sound above −120 dBFS.
+    EXPECT_GT (lastLoudSample, (int) (0.5 * fs));
+    EXPECT_GT (silentAt - lastLoudSample, (int) (2.0 * fs));
+
+    // It stays silent on silence, and wakes on the next sound.
+    run (*stage, (int) (0.5 * fs), silence);
+    EXPECT_TRUE (stage->isSilent());
+    run (*stage, 64, noise (0.1f));
+    EXPECT_FALSE (stage->isSilent());
 }
 
 //==============================================================================
 // Boundedness. A full-scale input gives a wet peak of a few units (about 5 at the default
-// settings, 2.3 at full settings); a peak near 20 would mean the loop is running away. The tail
-// times are printed, not asserted. The default-settings run is shorter (10 s of input, 30 s of
-// tail) to keep the suite quick; the full-settings runs take a whole minute of input.
-TEST (ShimmerStageBounds, LoudNoiseAtFullSettingsStaysBoundedAndTheTailDies)
+// settings, 2.3 at full settings); a peak near 20 would mean the loop is running away. Each
+// case plays a few seconds and asserts how far its tail has fallen a few seconds later; the
+// minute-long runs live in the soak (ShimmerSoakTests.cpp).
+TEST (ShimmerStageBounds, LoudInputsStayBoundedAndTheTailsFall)
 {
     constexpr double fs = 44100.0;
-    auto stage = makeStage (fs, fullSettings);
-    const auto tail = runAndMeasureTail (*stage, fs, noise (1.0f), 60.0, 40.0, 20.0f);
-    reportTail ("full settings, 60 s of noise", tail, 40.0);
-}
+    struct Case { const char* name; ShimmerSettings settings; Source source; double tailSeconds; double tailBelowDb; };
+    const Case cases[] {
+        { "full settings, loud noise", fullSettings, noise (1.0f), 3.0, -6.0 },
+        { "full settings, loud chord", fullSettings, chord (fs, 0.5f), 3.0, -10.0 },
+        { "default settings, loud chord", defaultSettings, chord (fs, 0.5f), 3.0, -15.0 },
+    };
+    constexpr double inputSeconds = 2.0;
+    constexpr float peakLimit = 20.0f;
 
-TEST (ShimmerStageBounds, LoudChordAtFullSettingsStaysBounded)
-{
-    constexpr double fs = 44100.0;
-    auto stage = makeStage (fs, fullSettings);
-    Meter meter;
-    run (*stage, (int) (60.0 * fs), chord (fs, 0.5f), meter);
-    std::cout << "[ shimmer peak ] chord at full settings " << meter.peak << "\n";
-    EXPECT_TRUE (meter.finite);
-    EXPECT_LT (meter.peak, 20.0f);
-    EXPECT_GT (meter.peak, 0.0f);
-}
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto stage = makeStage (fs, c.settings);
+        Meter meter;
+        Interleaved out;
+        run (*stage, (int) (inputSeconds * fs), c.source, [&] (int n, float l, float r)
+        {
+            meter (n, l, r);
+            out.push_back (l);
+            out.push_back (r);
+        });
 
-TEST (ShimmerStageBounds, DefaultSettingsTailStaysBounded)
-{
-    constexpr double fs = 44100.0;
-    auto stage = makeStage (fs, defaults);
-    const auto tail = runAndMeasureTail (*stage, fs, chord (fs, 0.5f), 10.0, 30.0, 20.0f);
-    reportTail ("default settings, 10 s of chord", tail, 30.0);
+        const auto inputEnd = out.size();
+        run (*stage, (int) (c.tailSeconds * fs), silence, [&] (int n, float l, float r)
+        {
+            meter (n, l, r);
+            out.push_back (l);
+            out.push_back (r);
+        });
+
+        EXPECT_TRUE (meter.finite);
+        EXPECT_LT (meter.peak, peakLimit);
+        EXPECT_GT (meter.peak, 0.1f);
+
+        // The last half second of the input against the last half second of the tail.
+        const auto halfSecond = (size_t) (fs);   // interleaved: two values a sample
+        const auto inputDb = toDb (rmsOf (out, inputEnd - halfSecond, inputEnd));
+        const auto tailDb = toDb (rmsOf (out, out.size() - halfSecond, out.size()));
+        EXPECT_LT (tailDb - inputDb, c.tailBelowDb) << "input " << inputDb << " dB, tail " << tailDb << " dB";
+    }
 }
 
 //==============================================================================
@@ -458,23 +648,13 @@ TEST (ShimmerStage, SwitchedOffItFreezesAndSwitchedOnItResumes)
 
     auto setup = [] (HalcyneAudioProcessor& p)
     {
-        auto set = [&p] (const char* id, float value)
-        {
-            auto* param = p.parameters.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (value));
-        };
-        set (ParamIDs::gateEnabled, 0.0f);
-        set (ParamIDs::delayEnabled, 0.0f);
-        set (ParamIDs::reverbEnabled, 0.0f);
-        set (ParamIDs::shimmerEnabled, 1.0f);
-        set (ParamIDs::shimmerMix, 100.0f);
-        set (ParamIDs::masterMix, 100.0f);
+        setParam (p, ParamIDs::gateEnabled, 0.0f);
+        setParam (p, ParamIDs::delayEnabled, 0.0f);
+        setParam (p, ParamIDs::reverbEnabled, 0.0f);
+        setParam (p, ParamIDs::shimmerEnabled, 1.0f);
+        setParam (p, ParamIDs::shimmerMix, 100.0f);
+        setParam (p, ParamIDs::masterMix, 100.0f);
         p.prepareToPlay (fs, blockSize);
-    };
-
-    auto setShimmer = [] (HalcyneAudioProcessor& p, bool on)
-    {
-        p.parameters.getParameter (ParamIDs::shimmerEnabled)->setValueNotifyingHost (on ? 1.0f : 0.0f);
     };
 
     HalcyneAudioProcessor a, b;
@@ -507,7 +687,7 @@ TEST (ShimmerStage, SwitchedOffItFreezesAndSwitchedOnItResumes)
     }
 
     // b: shimmer off for 0.5 s of silence. Once the aligned dry has passed, nothing comes out.
-    setShimmer (b, false);
+    setParam (b, ParamIDs::shimmerEnabled, 0.0f);
     nextInput (false);
     float offPeak = 0.0f;
     for (int block = 0; block < 50; ++block)
@@ -517,11 +697,11 @@ TEST (ShimmerStage, SwitchedOffItFreezesAndSwitchedOnItResumes)
             offPeak = std::max (offPeak, bufB.getMagnitude (0, blockSize));
     }
     EXPECT_EQ (offPeak, 0.0f);
-    EXPECT_LE (b.parameters.getRawParameterValue ("shimmerEnabled")->load(), 0.5f);
+    EXPECT_LE (getParam (b, ParamIDs::shimmerEnabled), 0.5f);
 
     // b on again: its wet continues the frozen tail exactly as a's continues its own. Only
     // a's aligned noise leaking through cos(pi/2) (about 4e-8) may differ for the first blocks.
-    setShimmer (b, true);
+    setParam (b, ParamIDs::shimmerEnabled, 1.0f);
     float maxDiff = 0.0f, tailPeak = 0.0f;
     for (int block = 0; block < 100; ++block)
     {
@@ -540,49 +720,78 @@ TEST (ShimmerStage, SwitchedOffItFreezesAndSwitchedOnItResumes)
 }
 
 //==============================================================================
-TEST (ShimmerAir, ASilentShimmerAddsNoAir)
+TEST (ShimmerAir, ASilentShimmerAddsNoAirThoughTheLayerRuns)
 {
     // While the wet stays below the activity threshold the air layer runs but adds nothing, so
-    // the wet with full air equals the wet without it. A loud input wakes it up.
+    // the wet with full air equals the wet without it. That it did run shows once the input
+    // gets loud: a third stage whose air was off through the quiet stretch, and on only from
+    // then, differs from the one whose air ran all along.
     constexpr double fs = 44100.0;
     auto withAir = makeStage (fs, fullSettings);
-    auto withoutAir = makeStage (fs, { 100.0f, 100.0f, 100.0f, 0.0f });
+    auto withoutAir = makeStage (fs, { true, 1.0f, 1.0f, 1.0f, 0.0f });
+    auto airLater = makeStage (fs, { true, 1.0f, 1.0f, 1.0f, 0.0f });
+    const auto quiet = (int) fs;
 
-    std::vector<float> a, b;
-    run (*withAir, (int) fs, noise (1.0e-5f), [&] (int, float l, float r) { a.push_back (l); a.push_back (r); });
-    run (*withoutAir, (int) fs, noise (1.0e-5f), [&] (int, float l, float r) { b.push_back (l); b.push_back (r); });
-
+    const auto a = record (*withAir, quiet, noise (1.0e-5f));
     EXPECT_EQ (withAir->getActivity(), 0.0f);
-    EXPECT_NE (withAir->airLowPass[0].z, 0.0f);          // the layer did run
-    EXPECT_EQ (a, b);
+    EXPECT_EQ (a, record (*withoutAir, quiet, noise (1.0e-5f)));
+    EXPECT_EQ (a, record (*airLater, quiet, noise (1.0e-5f)));
 
-    a.clear();
-    b.clear();
-    run (*withAir, (int) fs, noise (0.5f), [&] (int, float l, float r) { a.push_back (l); a.push_back (r); });
-    run (*withoutAir, (int) fs, noise (0.5f), [&] (int, float l, float r) { b.push_back (l); b.push_back (r); });
+    airLater->applySettings (fullSettings);
+    const auto loud = (int) fs;
+    const auto loudWithAir = record (*withAir, loud, noise (0.5f));
+    const auto loudWithoutAir = record (*withoutAir, loud, noise (0.5f));
+    const auto loudAirLater = record (*airLater, loud, noise (0.5f));
 
     EXPECT_GT (withAir->getActivity(), 0.5f);
-    EXPECT_NE (a, b);
+    EXPECT_NE (loudWithAir, loudWithoutAir);
+    EXPECT_NE (loudWithAir, loudAirLater);
 }
 
-TEST (ShimmerAir, SpaceSetsBothReverbs)
+TEST (ShimmerSpace, SpaceSetsBothRooms)
 {
-    struct Case { float space, size, decay, damping, verrinDecay; };
+    struct Case { float space, toneCutoffHz, size, roomDecay, roomDamping, airDecay, airDamping, modulation; };
     const Case cases[] {
-        { 100.0f, 1.0f, 30.0f, 0.3f, 26.0f },    // 2 × 26 s, clamped to 30
-        { 0.0f, 0.5f, 4.0f, 0.57f, 2.0f },
+        { 1.0f, 500.0f, 1.0f, 26.0f, 0.0f, 30.0f, 0.3f, 0.8f },    // 26 s room (clamped); air 2 × 26 s, clamped to 30
+        { 0.5f, 2000.0f, 1.0f, 14.0f, 0.225f, 28.0f, 0.435f, 0.55f },
+        { 0.0f, 3500.0f, 0.5f, 2.0f, 0.45f, 4.0f, 0.57f, 0.3f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.space);
-        auto stage = makeStage (48000.0, { 50.0f, 0.0f, c.space, 50.0f });
-        stage->updateBlock();
+        const auto s = ShimmerSpace::forSpace (c.space);
+        EXPECT_FLOAT_EQ (s.toneCutoffHz, c.toneCutoffHz);
 
-        const auto& room = stage->spaceReverb.getSettings();
-        EXPECT_FLOAT_EQ (room.size, c.size);
-        EXPECT_FLOAT_EQ (room.decaySeconds, c.decay);
-        EXPECT_NEAR (room.damping, c.damping, 1.0e-6f);
-        EXPECT_FLOAT_EQ (stage->verrin.decaySeconds, c.verrinDecay);
+        EXPECT_FLOAT_EQ (s.room.size, c.size);
+        EXPECT_FLOAT_EQ (s.room.decaySeconds, c.roomDecay);
+        EXPECT_NEAR (s.room.damping, c.roomDamping, 1.0e-6f);
+        EXPECT_FLOAT_EQ (s.room.modulation, c.modulation);
+        EXPECT_FLOAT_EQ (s.room.preDelayMs, 15.0f);
+
+        EXPECT_FLOAT_EQ (s.airRoom.size, c.size);
+        EXPECT_FLOAT_EQ (s.airRoom.decaySeconds, c.airDecay);
+        EXPECT_NEAR (s.airRoom.damping, c.airDamping, 1.0e-6f);
+        EXPECT_FLOAT_EQ (s.airRoom.modulation, c.modulation);
+        EXPECT_FLOAT_EQ (s.airRoom.preDelayMs, 15.0f);
     }
+}
+
+TEST (ShimmerSpace, MoreSpaceGivesTheStageALongerTail)
+{
+    // The same burst through the stage at space 0 and at space 100: two seconds after it
+    // ends, the large rooms still ring far louder than the small ones.
+    constexpr double fs = 44100.0;
+    double tailDb[2] {};
+
+    for (const auto large : { false, true })
+    {
+        auto stage = makeStage (fs, { true, 0.3f, 0.0f, large ? 1.0f : 0.0f, 0.5f });
+        const auto burst = record (*stage, (int) (0.3 * fs), noise (0.5f));
+        const auto tail = record (*stage, (int) (2.0 * fs), silence);
+        tailDb[large ? 1 : 0] = toDb (rmsOf (tail, tail.size() - (size_t) (0.4 * fs), tail.size()))
+                              - toDb (rmsOf (burst, 0, burst.size()));
+    }
+
+    EXPECT_GT (tailDb[1], tailDb[0] + 20.0) << "space 0: " << tailDb[0] << " dB, space 100: " << tailDb[1] << " dB";
 }

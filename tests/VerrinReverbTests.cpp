@@ -1,126 +1,232 @@
+// The shimmer's saturating room, through its public interface.
 #include <gtest/gtest.h>
 
 #include "dsp/shimmer/VerrinReverb.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
+using halcyne::StereoSample;
 using halcyne::VerrinReverb;
 
 namespace
 {
 constexpr double rate = 48000.0;
 
-/** Prepared the way the shimmer prepares it: right side offset and in opposite LFO phase. */
-void setUpVerrin (VerrinReverb& v)
+VerrinReverb::Settings settingsWith (float size, float decaySeconds, float damping, float preDelayMs, float modulation)
 {
-    v.sampleRate = rate;
-    v.left.prepare (rate);
-    v.right.prepare (rate);
-    v.right.offsetMs = { 1.3f, -0.9f, 0.7f };
-    v.left.lfoPhase = 0.0;
-    v.right.lfoPhase = juce::MathConstants<double>::pi;
-    v.updateDerivedParameters();
-    v.left.reset();
-    v.right.reset();
+    return { size, decaySeconds, damping, preDelayMs, modulation };
+}
+
+/** A room prepared the way the shimmer prepares it, then set. */
+struct Room
+{
+    VerrinReverb reverb;
+
+    explicit Room (const VerrinReverb::Settings& settings)
+    {
+        reverb.prepare (rate);
+        reverb.setSettings (settings);
+    }
+
+    /** Both sides' outputs for an input generator, numSamples long. */
+    template <typename Input>
+    std::vector<StereoSample> run (int numSamples, Input&& input)
+    {
+        std::vector<StereoSample> out;
+        out.reserve ((size_t) numSamples);
+        for (int n = 0; n < numSamples; ++n)
+            out.push_back (reverb.process (input (n)));
+        return out;
+    }
+};
+
+StereoSample impulseAtZero (int n) { return n == 0 ? StereoSample { 1.0f, 1.0f } : StereoSample { 0.0f, 0.0f }; }
+
+/** Index of the largest magnitude of one side within [from, to). */
+int peakIndex (const std::vector<StereoSample>& out, size_t side, int from, int to)
+{
+    int best = from;
+    for (int n = from; n < to; ++n)
+        if (std::abs (out[(size_t) n][side]) > std::abs (out[(size_t) best][side]))
+            best = n;
+    return best;
 }
 } // namespace
 
 TEST (VerrinReverb, SilenceInGivesExactSilenceOut)
 {
-    VerrinReverb v;
-    setUpVerrin (v);
+    Room room (settingsWith (1.0f, 26.0f, 0.0f, 15.0f, 1.0f));
 
-    for (int n = 0; n < 48000; ++n)
+    for (const auto& y : room.run (48000, [] (int) { return StereoSample { 0.0f, 0.0f }; }))
     {
-        ASSERT_EQ (v.stepChannel (v.left, 0.0f, v.preDelaySamples), 0.0f) << n;
-        ASSERT_EQ (v.stepChannel (v.right, 0.0f, v.preDelaySamples), 0.0f) << n;
+        ASSERT_EQ (y[0], 0.0f);
+        ASSERT_EQ (y[1], 0.0f);
     }
 }
 
-TEST (VerrinReverb, CouplingGainFollowsTheLoopGains)
+TEST (VerrinReverb, ResetClearsTheTail)
 {
-    // With three equal line lengths every loop gets the same gain, set here through the decay
-    // time: g = 10^(−3·t/T), so T = −3·t / log10 g.
-    struct Case { float gain; float expectedCross; };
+    Room room (settingsWith (0.5f, 10.0f, 0.3f, 15.0f, 0.5f));
+    juce::Random random (4);
+    room.run (10000, [&] (int) { return StereoSample { random.nextFloat() - 0.5f, random.nextFloat() - 0.5f }; });
+    room.reverb.reset();
 
-    for (const auto c : { Case { 0.6f, (0.92f - 0.6f) / 3.0f }, Case { 0.15f, 0.1f } })
+    for (const auto& y : room.run (48000, [] (int) { return StereoSample { 0.0f, 0.0f }; }))
+        ASSERT_EQ (std::max (std::abs (y[0]), std::abs (y[1])), 0.0f);
+}
+
+TEST (VerrinReverb, CouplingKeepsTheLoudestLoopBelowTheCeilingAndNeverOutweighsTheLoops)
+{
+    // The coupling is the largest gain that keeps the loudest loop plus three couplings at
+    // 0.92 and stays within two thirds of the loops' mean gain; a loop that alone passes 0.92
+    // leaves no room for coupling. Each loop's gain is 10^(−3·t/T) for its length t at decay T.
+    for (const auto size : { 0.0f, 1.0f })
     {
-        VerrinReverb v;
-        v.lineMs = { 50.0f, 50.0f, 50.0f };
-        v.size = 0.5f;
-        setUpVerrin (v);
-        const auto seconds = 50.0f * 0.001f * v.lengthScale;
-        v.decaySeconds = -3.0f * seconds / std::log10 (c.gain);
-        v.updateDerivedParameters();
+        for (const auto decay : { 0.05f, 0.3f, 1.0f, 3.0f, 10.0f, 30.0f, 1.0e5f })
+        {
+            SCOPED_TRACE (::testing::Message() << "size " << size << ", decay " << decay);
+            VerrinReverb v;
+            v.prepare (rate);
+            v.setSettings (settingsWith (size, decay, 0.45f, 15.0f, 0.3f));
+            const auto& gains = v.getLoopGains();
 
-        for (const auto g : v.lineGain)
-            ASSERT_NEAR (g, c.gain, 1.0e-5f);
+            for (size_t i = 0; i < gains.size(); ++i)
+            {
+                const auto seconds = VerrinReverb::loopLengthsMs[i] * v.getLengthScale() * 0.001f;
+                EXPECT_NEAR (gains[i], std::min (0.98f, std::pow (10.0f, -3.0f * seconds / decay)), 1.0e-6f) << i;
+            }
 
-        EXPECT_NEAR (v.crossGain, c.expectedCross, 1.0e-5f) << c.gain;
+            const auto largest = *std::max_element (gains.begin(), gains.end());
+            const auto mean = (gains[0] + gains[1] + gains[2]) / 3.0f;
+            const auto coupling = v.getCouplingGain();
+
+            EXPECT_GE (coupling, 0.0f);
+            EXPECT_LE (largest + 3.0f * coupling, std::max (0.92f, largest) + 1.0e-6f);
+            EXPECT_LE (coupling, 2.0f / 3.0f * mean + 1.0e-6f);
+            EXPECT_NEAR (coupling, std::min (std::max ((0.92f - largest) / 3.0f, 0.0f), 2.0f / 3.0f * mean), 1.0e-6f);
+        }
     }
 
     // A very long decay pins every loop at the 0.98 ceiling, which leaves no room for coupling.
     VerrinReverb v;
-    v.decaySeconds = 1.0e5f;
-    setUpVerrin (v);
-
-    for (const auto g : v.lineGain)
+    v.prepare (rate);
+    v.setSettings (settingsWith (0.5f, 1.0e5f, 0.45f, 15.0f, 0.3f));
+    for (const auto g : v.getLoopGains())
         EXPECT_EQ (g, 0.98f);
-
-    EXPECT_EQ (v.crossGain, 0.0f);
+    EXPECT_EQ (v.getCouplingGain(), 0.0f);
 }
 
 TEST (VerrinReverb, DecayBelowFiftyMillisecondsActsAsFifty)
 {
-    VerrinReverb a, b, c;
-    a.decaySeconds = 0.05f;
-    b.decaySeconds = 0.001f;
-    c.decaySeconds = 0.2f;
-    setUpVerrin (a);
-    setUpVerrin (b);
-    setUpVerrin (c);
+    juce::Random random (8);
+    std::vector<StereoSample> input;
+    for (int n = 0; n < 20000; ++n)
+        input.push_back ({ random.nextFloat() - 0.5f, random.nextFloat() - 0.5f });
 
-    EXPECT_EQ (a.lineGain, b.lineGain);
-    EXPECT_EQ (a.crossGain, b.crossGain);
-    EXPECT_NE (a.lineGain, c.lineGain);
-}
-
-TEST (VerrinReverb, RightLinesAreOffsetFromTheLeftAtEverySize)
-{
-    // Probe each line's read distance: fill the line with its own sample indices (so a read
-    // returns the position it read from) and the other two with zeros, then take one step.
-    // The output weights are 0.5, 0.5 and 1 for lines 0, 1 and 2.
-    const float weights[] { 0.5f, 0.5f, 1.0f };
-    const float offsetsMs[] { 1.3f, -0.9f, 0.7f };
-
-    auto readDistance = [&] (VerrinReverb& v, VerrinReverb::Channel& ch, size_t line)
+    auto render = [&] (float decay)
     {
-        const auto length = ch.lines[line].getLength();
-
-        for (int k = 0; k < length; ++k)
-            ch.lines[line].write ((float) k);        // wraps: the write index ends at 0 again
-
-        const auto y = v.stepChannel (ch, 0.0f, v.preDelaySamples) / weights[line];
-        return (double) length - (double) y;
+        Room room (settingsWith (0.5f, decay, 0.45f, 15.0f, 0.3f));
+        return room.run ((int) input.size(), [&] (int n) { return input[(size_t) n]; });
     };
 
-    for (const auto size : { 0.0f, 0.5f, 1.0f })
+    const auto fifty = render (0.05f);
+    EXPECT_EQ (fifty, render (0.001f));
+    EXPECT_EQ (fifty, render (-1.0f));
+    EXPECT_NE (fifty, render (0.2f));
+}
+
+TEST (VerrinReverb, EchoesArriveAfterEachLoopAndTheRightLoopsAreOffset)
+{
+    // An impulse with no pre-delay and no modulation: the first echo comes through the middle
+    // loop, the second through the longest, the third through the middle loop into the
+    // shortest. Each arrives one loop length after the impulse; the right side's loops are
+    // 1.3 ms longer, 0.9 ms shorter and 0.7 ms longer than the left's.
+    struct Case { float size, lengthScale; };
+    const Case cases[] { { 0.0f, 0.55f }, { 0.5f, 1.225f }, { 1.0f, 1.9f } };
+    const auto& ms = VerrinReverb::loopLengthsMs;
+    const auto& offsets = VerrinReverb::rightLoopOffsetsMs;
+    auto samplesOf = [] (double milliseconds) { return milliseconds * 0.001 * rate; };
+
+    for (const auto& c : cases)
     {
-        for (size_t line = 0; line < 3; ++line)
+        SCOPED_TRACE (c.size);
+        Room room (settingsWith (c.size, 0.5f, 0.0f, 0.0f, 0.0f));
+        EXPECT_FLOAT_EQ (room.reverb.getLengthScale(), c.lengthScale);
+        const auto out = room.run ((int) samplesOf (500.0), impulseAtZero);
+
+        struct Arrival { double leftMs, rightMs; };
+        const Arrival arrivals[] {
+            { ms[1] * c.lengthScale, ms[1] * c.lengthScale + offsets[1] },
+            { ms[0] * c.lengthScale, ms[0] * c.lengthScale + offsets[0] },
+            { (ms[1] + ms[2]) * c.lengthScale, (ms[1] + ms[2]) * c.lengthScale + offsets[1] + offsets[2] },
+        };
+
+        for (size_t a = 0; a < std::size (arrivals); ++a)
         {
-            VerrinReverb v;
-            v.size = size;
-            v.modulation = 0.0f;
-            setUpVerrin (v);
-
-            const auto left = readDistance (v, v.left, line);
-            const auto right = readDistance (v, v.right, line);
-
-            EXPECT_NEAR (left, v.lineMs[line] * v.lengthScale * 0.001 * rate, 0.01) << size << ", line " << line;
-            EXPECT_NEAR (right - left, offsetsMs[line] * 0.001 * rate, 0.01) << size << ", line " << line;
+            for (size_t side = 0; side < 2; ++side)
+            {
+                const auto expected = samplesOf (side == 0 ? arrivals[a].leftMs : arrivals[a].rightMs);
+                const auto window = (int) samplesOf (1.0);
+                const auto found = peakIndex (out, side, (int) expected - window, (int) expected + window);
+                EXPECT_NEAR (found, expected, 1.5) << "arrival " << a << ", side " << side;
+            }
         }
+
+        // Nothing comes out before the first echo.
+        const auto first = (int) samplesOf (std::min (arrivals[0].leftMs, arrivals[0].rightMs)) - 2;
+        for (int n = 0; n < first; ++n)
+            ASSERT_EQ (out[(size_t) n][0] + out[(size_t) n][1], 0.0f) << n;
     }
+}
+
+TEST (VerrinReverb, PreDelayShiftsTheFirstEcho)
+{
+    Room direct (settingsWith (0.5f, 3.0f, 0.0f, 0.0f, 0.0f));
+    Room delayed (settingsWith (0.5f, 3.0f, 0.0f, 20.0f, 0.0f));
+    const auto a = direct.run (20000, impulseAtZero);
+    const auto b = delayed.run (20000, impulseAtZero);
+    const auto shift = (int) (0.02 * rate);
+
+    // 20 ms is 960 samples give or take a rounding of the pre-delay's read position.
+    for (int n = 0; n + shift < 20000; ++n)
+        for (size_t side = 0; side < 2; ++side)
+            ASSERT_NEAR (a[(size_t) n][side], b[(size_t) (n + shift)][side], 1.0e-6f) << n;
+
+    auto firstSound = [] (const std::vector<StereoSample>& out)
+    {
+        const auto it = std::find_if (out.begin(), out.end(), [] (const StereoSample& y) { return y[0] != 0.0f; });
+        return (int) (it - out.begin());
+    };
+    EXPECT_LT (firstSound (a), 20000 - shift);
+    EXPECT_EQ (firstSound (b), firstSound (a) + shift);
+}
+
+TEST (VerrinReverb, LongerDecayRingsLonger)
+{
+    // The same 50 ms burst at a short and a long decay: from 0.8 to 1 s the long room is over
+    // 20 dB louder. (The coupling stretches a short decay: at 0.5 s the room falls about 30 dB
+    // in its first half second, not 60.)
+    double energy[2] {};
+    const float decays[] { 0.5f, 10.0f };
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        Room room (settingsWith (0.5f, decays[i], 0.3f, 15.0f, 0.3f));
+        juce::Random random (2);
+        const auto out = room.run ((int) rate, [&] (int n)
+        {
+            const auto x = n < 2400 ? random.nextFloat() - 0.5f : 0.0f;
+            return StereoSample { x, x };
+        });
+
+        for (auto n = (size_t) (0.8 * rate); n < out.size(); ++n)
+            energy[i] += (double) out[n][0] * out[n][0];
+    }
+
+    EXPECT_GT (energy[1], 100.0 * energy[0]);
 }
 
 TEST (VerrinReverb, LoudInputStaysBounded)
@@ -128,25 +234,22 @@ TEST (VerrinReverb, LoudInputStaysBounded)
     // tanh limits every loop to ±1 before the filters; the low-pass keeps it there and the
     // DC blocker's output is its input minus a low-passed copy, so each line holds at most ±2
     // and the output (0.5, 0.5, 1 of the three lines) at most ±4.
-    VerrinReverb v;
-    v.decaySeconds = 30.0f;
-    v.size = 1.0f;
-    v.damping = 0.0f;
-    v.modulation = 1.0f;
-    setUpVerrin (v);
-
+    Room room (settingsWith (1.0f, 30.0f, 0.0f, 15.0f, 1.0f));
     juce::Random random (11);
     float peak = 0.0f;
 
-    for (int n = 0; n < (int) rate * 5; ++n)
+    const auto out = room.run ((int) rate * 5, [&] (int n)
     {
         // Full-scale noise at +40 dB, then a slow square wave that hits the DC blocker hardest.
         const auto x = n < (int) rate * 3 ? (random.nextFloat() * 2.0f - 1.0f) * 100.0f
                                           : ((n / 2400) % 2 == 0 ? 100.0f : -100.0f);
-        const auto l = v.stepChannel (v.left, x, v.preDelaySamples);
-        const auto r = v.stepChannel (v.right, -x, v.preDelaySamples);
-        ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << n;
-        peak = std::max ({ peak, std::abs (l), std::abs (r) });
+        return StereoSample { x, -x };
+    });
+
+    for (const auto& y : out)
+    {
+        ASSERT_TRUE (std::isfinite (y[0]) && std::isfinite (y[1]));
+        peak = std::max ({ peak, std::abs (y[0]), std::abs (y[1]) });
     }
 
     EXPECT_LE (peak, 4.0f);

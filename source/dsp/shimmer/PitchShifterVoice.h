@@ -1,72 +1,71 @@
 #pragma once
 
-#include "DspPrimitives.h"
+#include "GrainHistory.h"
 #include <cmath>
 
 namespace halcyne
 {
 
 /** One granular pitch shifter: four sine-windowed read heads, a quarter grain apart, sweep a
-    short input history at the speed that transposes it by the requested ratio. A slow wobble
+    shared input history at the speed that transposes it by the requested ratio. A slow wobble
     of the speed and a random offset at every grain wrap keep the grains from beating. */
-struct PitchShifterVoice
+class PitchShifterVoice
 {
+public:
     static constexpr int numHeads = 4;
 
-    InterpolatedDelayLine line;
-    double grainPos[numHeads] {};  // each head's distance behind the write index, in [0, grainSize)
-    float grainSize = 3200.0f;
-    float depth = 0.0f;
-    double wobblePhase = 0.0;      // radians
-    double wobbleInc = 0.0;        // radians per sample
-    float jitter = 0.0f;           // largest random offset (samples) added when a head wraps
-    juce::Random random;
+    /** The shimmer's grains are this long on average; each voice stretches it a little. */
+    static constexpr double meanGrainSeconds = 0.07;
 
-    /** Allocates the 0.35 s history and sets the grain, wobble and jitter. The seed makes the
-        jitter sequence repeat after every prepare. */
-    void prepare (double sampleRate, float grainSizeSamples, float wobbleDepth, float wobbleHz,
-                  double initialPhase, float jitterSamples, juce::int64 seed)
-    {
-        line.prepare (sampleRate, 0.35f);
-        grainSize = grainSizeSamples;
-        depth = wobbleDepth;
-        wobbleInc = juce::MathConstants<double>::twoPi * (double) wobbleHz / sampleRate;
-        wobblePhase = initialPhase;
-        jitter = jitterSamples;
-        random.setSeed (seed);
-    }
+    /** A mean grain in samples. */
+    static float meanGrainSamples (double sampleRate) noexcept { return (float) (meanGrainSeconds * sampleRate); }
 
-    /** Puts the heads back to a quarter grain apart, starting at the write index. */
-    void rephase() noexcept
+    /** How one voice sounds. The seed makes the jitter sequence repeat after every prepare. */
+    struct Tuning
     {
-        const auto g = (double) grainSize;
-        grainPos[0] = g * 0.0;
-        grainPos[1] = g * 0.25;
-        grainPos[2] = g * 0.5;
-        grainPos[3] = g * 0.75;
-    }
+        float grainSizeSamples = 3200.0f;
+        float wobbleDepth = 0.0f;          // relative change of the speed
+        float wobbleHz = 0.0f;
+        double wobblePhaseRadians = 0.0;   // where the wobble starts
+        float jitterSamples = 0.0f;        // largest random offset added when a head wraps
+        juce::int64 seed = 0;
+    };
 
-    /** Clears the history and re-phases the heads. */
-    void reset() noexcept
+    /** Sets the grain, wobble and jitter; puts the wobble to its start and re-seeds the jitter. */
+    void prepare (double sampleRate, const Tuning& tuning) noexcept
     {
-        line.clear();
+        grainSize = tuning.grainSizeSamples;
+        depth = tuning.wobbleDepth;
+        wobbleInc = juce::MathConstants<double>::twoPi * (double) tuning.wobbleHz / sampleRate;
+        wobblePhase = tuning.wobblePhaseRadians;
+        jitter = tuning.jitterSamples;
+        random.setSeed (tuning.seed);
         rephase();
     }
 
-    float process (float input, double ratio) noexcept
+    /** Puts the heads back to a quarter grain apart, starting at the newest sample. The wobble
+        and the jitter sequence run on. */
+    void rephase() noexcept
     {
-        line.write (input);
+        const auto g = (double) grainSize;
 
+        for (int k = 0; k < numHeads; ++k)
+            grainPos[k] = g * ((double) k / numHeads);
+    }
+
+    /** One output sample: the heads read the history, which already holds this sample's input. */
+    float process (const GrainHistory& history, double ratio) noexcept
+    {
         const auto s = (float) std::sin (wobblePhase);
         wobblePhase += wobbleInc;
         if (wobblePhase >= juce::MathConstants<double>::twoPi)
             wobblePhase -= juce::MathConstants<double>::twoPi;
 
-        // How far each head moves towards the write index per sample: 1 reads twice as fast.
+        // How far each head moves towards the newest sample per sample: 1 reads twice as fast.
         const auto step = ((double) s * (double) depth + 1.0) * ratio - 1.0;
 
         const auto size = (double) grainSize;
-        const auto maxRead = (double) line.maxReadDistance();
+        const auto maxRead = (double) history.maxReadDistance();
         float sum = 0.0f;
 
         for (auto& pos : grainPos)
@@ -88,15 +87,30 @@ struct PitchShifterVoice
             if (wrapped && jitter > 0.0f)
                 p += (2.0 * random.nextDouble() - 1.0) * (double) jitter;
 
-            p = juce::jlimit (0.0, size - 0.001, p);
+            p = juce::jlimit (0.0, size - headEndMarginSamples, p);
             pos = p;
 
-            const auto w = (float) std::sin (juce::MathConstants<double>::pi * p / size);
-            sum += line.read (juce::jlimit (0.0, maxRead, p)) * w;
+            const auto window = (float) std::sin (juce::MathConstants<double>::pi * p / size);
+            sum += history.read (juce::jlimit (0.0, maxRead, p)) * window;
         }
 
-        return 0.5f * sum;
+        return headSumGain * sum;
     }
+
+private:
+    /** Keeps a head just inside its grain, where the window is not yet back at zero. */
+    static constexpr double headEndMarginSamples = 0.001;
+
+    /** Four sine windows a quarter apart sum to 2.4…2.6; halved, a voice is a little above unity. */
+    static constexpr float headSumGain = 0.5f;
+
+    double grainPos[numHeads] {};  // each head's distance behind the newest sample, in [0, grainSize)
+    float grainSize = 3200.0f;
+    float depth = 0.0f;
+    double wobblePhase = 0.0;      // radians
+    double wobbleInc = 0.0;        // radians per sample
+    float jitter = 0.0f;
+    juce::Random random;
 };
 
 } // namespace halcyne

@@ -8,34 +8,66 @@ namespace halcyne
 namespace
 {
     constexpr float lineSeconds = 0.5f;
-    constexpr float preDelaySeconds = 0.1f;
     constexpr float dcBlockHz = 90.0f;
     constexpr double lfoHz = 0.3;
+    constexpr float msToSeconds = 0.001f;
+    constexpr double preDelayMsToSeconds = 0.001;
+
+    /** The sides' LFOs run in opposite phase. */
+    constexpr double lfoStartRadians[numShimmerSides] { 0.0, juce::MathConstants<double>::pi };
+
+    /** The loops are 0.55 (size 0) to 1.9 (size 1) times their nominal lengths. */
+    constexpr float lengthScalePerSize = 1.35f;
+    constexpr float smallestLengthScale = 0.55f;
+
+    constexpr float shortestDecaySeconds = 0.05f;
+
+    /** A loop of length t at decay T has the gain 10^(−3·t/T): −60 dB after T. */
+    constexpr float decayExponentPerPass = -3.0f;
+    constexpr float largestLoopGain = 0.98f;
+
+    /** The coupling keeps the loudest loop plus three couplings below this… */
+    constexpr float largestLoopSumGain = 0.92f;
+    /** …and never outweighs the loops: at most this much of their mean gain. */
+    constexpr float couplingOfMeanGain = 2.0f / 3.0f;
+
+    constexpr float maxModDepthSeconds = 0.0016f;
+
+    constexpr float dampingCutoffAtZeroHz = 13500.0f;
+    constexpr float dampingCutoffRangeHz = 11000.0f;
+
+    /** The line that swings with the LFO, and the shortest distance it may swing to. */
+    constexpr size_t modulatedLoop = 1;
+    constexpr float shortestModulatedSamples = 1.0f;
+
+    /** The pre-delay is read after this sample's write, one sample further back. */
+    constexpr float readAfterWriteSamples = 1.0f;
+
+    /** The pre-delayed input enters the two longer loops at this gain; the shortest loop is fed
+        only through the coupling. */
+    constexpr float inputGain = 0.5f;
+    constexpr std::array<float, VerrinReverb::numLoops> outputGains { 0.5f, 0.5f, 1.0f };
 
     float clampToLine (float d, const InterpolatedDelayLine& line) noexcept
     {
         return juce::jlimit (0.0f, line.maxReadDistance(), d);
     }
-}
+} // namespace
 
 //==============================================================================
-void VerrinReverb::Channel::prepare (double sampleRate)
+void VerrinReverb::Channel::prepare (double newSampleRate)
 {
     for (auto& line : lines)
-        line.prepare (sampleRate, lineSeconds);
+        line.prepare (newSampleRate, lineSeconds);
 
-    preDelayLine.prepare (sampleRate, preDelaySeconds);
+    preDelayLine.prepare (newSampleRate, longestPreDelaySeconds);
 
     for (auto& f : damp)
-    {
-        f.sampleRate = sampleRate;
-        f.reset();
-    }
+        f.sampleRate = newSampleRate;
 
     for (auto& f : dcBlock)
     {
-        f.sampleRate = sampleRate;
-        f.reset();
+        f.sampleRate = newSampleRate;
         f.setCutoff (dcBlockHz);
     }
 
@@ -57,37 +89,79 @@ void VerrinReverb::Channel::reset() noexcept
 }
 
 //==============================================================================
+void VerrinReverb::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    for (int c = 0; c < numShimmerSides; ++c)
+    {
+        auto& channel = channels[(size_t) c];
+        channel.prepare (sampleRate);
+        channel.offsetMs = c == rightSide ? rightLoopOffsetsMs : std::array<float, numLoops> {};
+        channel.lfoPhase = lfoStartRadians[c];
+    }
+
+    updateDerivedParameters();
+}
+
+void VerrinReverb::reset() noexcept
+{
+    for (auto& channel : channels)
+        channel.reset();
+}
+
+void VerrinReverb::setSettings (const Settings& newSettings) noexcept
+{
+    settings = newSettings;
+    updateDerivedParameters();
+}
+
+int VerrinReverb::longestMemorySamples() const noexcept
+{
+    return channels[0].lines[0].getLength() + channels[0].preDelayLine.getLength();
+}
+
 void VerrinReverb::updateDerivedParameters() noexcept
 {
-    lengthScale = 1.35f * size + 0.55f;
-    preDelaySamples = (float) ((double) preDelayMs * 0.001 * sampleRate);
+    lengthScale = lengthScalePerSize * settings.size + smallestLengthScale;
+    preDelaySamples = (float) ((double) settings.preDelayMs * preDelayMsToSeconds * sampleRate);
 
-    const auto decay = std::max (decaySeconds, 0.05f);
+    const auto decay = std::max (settings.decaySeconds, shortestDecaySeconds);
 
-    for (size_t i = 0; i < lineGain.size(); ++i)
-        lineGain[i] = juce::jlimit (0.0f, 0.98f, std::pow (10.0f, -3.0f * lineMs[i] * lengthScale * 0.001f / decay));
+    for (size_t i = 0; i < loopGains.size(); ++i)
+        loopGains[i] = juce::jlimit (0.0f, largestLoopGain,
+                                     std::pow (10.0f, decayExponentPerPass * loopLengthsMs[i] * lengthScale * msToSeconds / decay));
 
-    // The coupling keeps the loudest loop below 0.92 in total and never outweighs the loops.
-    const auto largest = std::max ({ lineGain[0], lineGain[1], lineGain[2] });
-    const auto mean = (lineGain[0] + lineGain[1] + lineGain[2]) / 3.0f;
-    crossGain = std::min (std::max ((0.92f - largest) / 3.0f, 0.0f), 2.0f / 3.0f * mean);
+    const auto largest = std::max ({ loopGains[0], loopGains[1], loopGains[2] });
+    const auto mean = (loopGains[0] + loopGains[1] + loopGains[2]) / (float) numLoops;
+    couplingGain = std::min (std::max ((largestLoopSumGain - largest) / (float) numLoops, 0.0f), couplingOfMeanGain * mean);
 
-    modDepthSamples = (float) sampleRate * (modulation * 0.0016f);
-    dampingCutoffHz = 13500.0f - 11000.0f * damping;
+    modDepthSamples = (float) sampleRate * (settings.modulation * maxModDepthSeconds);
+    const auto dampingCutoffHz = dampingCutoffAtZeroHz - dampingCutoffRangeHz * settings.damping;
 
     // setCutoff turns a filter into pass-through for a cutoff ≤ 0, a rate ≤ 0 or a cutoff at Nyquist.
-    for (auto* channel : { &left, &right })
-        for (auto& f : channel->damp)
+    for (auto& channel : channels)
+        for (auto& f : channel.damp)
             f.setCutoff (dampingCutoffHz);
 }
 
-float VerrinReverb::stepChannel (Channel& channel, float input, float preDelaySamplesArg) noexcept
+StereoSample VerrinReverb::process (const StereoSample& input) noexcept
+{
+    StereoSample out;
+
+    for (size_t c = 0; c < channels.size(); ++c)
+        out[c] = step (channels[c], input[c]);
+
+    return out;
+}
+
+float VerrinReverb::step (Channel& channel, float input) noexcept
 {
     constexpr auto twoPi = juce::MathConstants<double>::twoPi;
     const auto fs = (float) sampleRate;
 
     channel.preDelayLine.write (input);
-    const auto p = channel.preDelayLine.read (clampToLine (preDelaySamplesArg + 1.0f, channel.preDelayLine));
+    const auto p = channel.preDelayLine.read (clampToLine (preDelaySamples + readAfterWriteSamples, channel.preDelayLine));
 
     const auto s = std::sin ((float) channel.lfoPhase);
     channel.lfoPhase += twoPi * lfoHz / sampleRate;
@@ -95,30 +169,30 @@ float VerrinReverb::stepChannel (Channel& channel, float input, float preDelaySa
     if (channel.lfoPhase > twoPi)
         channel.lfoPhase -= twoPi;
 
-    std::array<float, 3> y;
+    std::array<float, numLoops> y;
 
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < numLoops; ++i)
     {
-        auto d = (lineMs[i] * lengthScale + channel.offsetMs[i]) * 0.001f * fs;
+        auto d = (loopLengthsMs[i] * lengthScale + channel.offsetMs[i]) * msToSeconds * fs;
 
-        if (i == 1)
-            d = std::max (d + s * modDepthSamples, 1.0f);
+        if (i == modulatedLoop)
+            d = std::max (d + s * modDepthSamples, shortestModulatedSamples);
 
         y[i] = channel.lines[i].read (clampToLine (d, channel.lines[i]));
     }
 
-    const auto c = crossGain * (y[0] + y[1] + y[2]);
+    const auto c = couplingGain * (y[0] + y[1] + y[2]);
 
-    const std::array<float, 3> m {
-        lineGain[0] * y[0] + 0.5f * p + c,
-        lineGain[1] * y[1] + 0.5f * p + c,
-        lineGain[2] * y[2] + c           // the shortest loop is fed only through the coupling
+    const std::array<float, numLoops> m {
+        loopGains[0] * y[0] + inputGain * p + c,
+        loopGains[1] * y[1] + inputGain * p + c,
+        loopGains[2] * y[2] + c
     };
 
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < numLoops; ++i)
         channel.lines[i].write (channel.dcBlock[i].process (channel.damp[i].process (std::tanh (m[i]))));
 
-    return 0.5f * y[0] + 0.5f * y[1] + y[2];
+    return outputGains[0] * y[0] + outputGains[1] * y[1] + outputGains[2] * y[2];
 }
 
 } // namespace halcyne

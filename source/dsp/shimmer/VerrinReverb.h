@@ -1,48 +1,91 @@
 #pragma once
 
 #include "DspPrimitives.h"
+#include "StereoSample.h"
 #include <array>
 
 namespace halcyne
 {
 
-/** Compact saturating three-line feedback reverb, one Channel per side. The shimmer
-    feeds its pitch-shifted network through it. */
+/** The saturating room of the shimmer: a compact three-loop feedback reverb per side, each loop
+    soft-clipped, damped and DC-blocked, the loops coupled by a common gain. The right side's
+    loops are a little longer or shorter than the left's and its modulation runs in opposite
+    phase, so the sides stay apart. */
 class VerrinReverb
 {
 public:
+    struct Settings
+    {
+        float size = 0.5f;           // 0…1
+        float decaySeconds = 3.5f;   // to −60 dB, at least 50 ms
+        float damping = 0.45f;       // 0…1
+        float preDelayMs = 15.0f;
+        float modulation = 0.3f;     // 0…1
+    };
+
+    static constexpr int numLoops = 3;
+
+    /** Each loop's nominal length; the size scales it by 0.55 (size 0) to 1.9 (size 1). */
+    static constexpr std::array<float, numLoops> loopLengthsMs { 87.5f, 66.7f, 50.0f };
+
+    /** How much longer each of the right side's loops is than the left's. */
+    static constexpr std::array<float, numLoops> rightLoopOffsetsMs { 1.3f, -0.9f, 0.7f };
+
+    static constexpr float longestPreDelaySeconds = 0.1f;
+
+    /** Allocates the loops and the pre-delay, wires the two sides, applies the settings and
+        clears. The modulation starts from its beginning. */
+    void prepare (double sampleRate);
+
+    /** Clears the loops, the pre-delay and the filters; the modulation runs on. */
+    void reset() noexcept;
+
+    /** Derives the loop lengths, loop gains, coupling, pre-delay, modulation and damping. */
+    void setSettings (const Settings& newSettings) noexcept;
+
+    const Settings& getSettings() const noexcept { return settings; }
+
+    /** One sample of both sides. */
+    StereoSample process (const StereoSample& input) noexcept;
+
+    /** The gain of each loop per pass, from the decay time and the loop's length. */
+    const std::array<float, numLoops>& getLoopGains() const noexcept { return loopGains; }
+
+    /** The gain with which each loop hears the sum of all three. */
+    float getCouplingGain() const noexcept { return couplingGain; }
+
+    /** The loops' lengths are scaled by this at the current size. */
+    float getLengthScale() const noexcept { return lengthScale; }
+
+    /** A loop plus the pre-delay, in samples. */
+    int longestMemorySamples() const noexcept;
+
+private:
     struct Channel
     {
-        std::array<InterpolatedDelayLine, 3> lines;
-        std::array<OnePoleLowpass, 3> damp;
-        std::array<OnePoleHighpass, 3> dcBlock;
+        std::array<InterpolatedDelayLine, numLoops> lines;
+        std::array<OnePoleLowpass, numLoops> damp;
+        std::array<OnePoleHighpass, numLoops> dcBlock;
         InterpolatedDelayLine preDelayLine;
         double lfoPhase = 0.0;                      // radians
-        std::array<float, 3> offsetMs { 0.0f, 0.0f, 0.0f };
+        std::array<float, numLoops> offsetMs {};
 
         void prepare (double sampleRate);
         void reset() noexcept;
     };
 
-    float size = 0.5f;
-    float decaySeconds = 3.5f;
-    float damping = 0.45f;
-    float preDelayMs = 15.0f;
-    float modulation = 0.3f;
+    void updateDerivedParameters() noexcept;
+    float step (Channel& channel, float input) noexcept;
+
+    Settings settings;
     double sampleRate = 44100.0;
+    std::array<Channel, numShimmerSides> channels;
 
-    Channel left, right;
-
-    std::array<float, 3> lineMs { 87.5f, 66.7f, 50.0f };
     float lengthScale = 1.0f;
     float preDelaySamples = 0.0f;
-    std::array<float, 3> lineGain { 0.0f, 0.0f, 0.0f };
-    float crossGain = 0.0f;
+    std::array<float, numLoops> loopGains { 0.0f, 0.0f, 0.0f };
+    float couplingGain = 0.0f;
     float modDepthSamples = 0.0f;
-    float dampingCutoffHz = 12000.0f;
-
-    void updateDerivedParameters() noexcept;
-    float stepChannel (Channel& channel, float input, float preDelaySamplesArg) noexcept;
 };
 
 } // namespace halcyne

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "DspPrimitives.h"
+#include "StereoSample.h"
+#include <array>
+
+namespace halcyne
+{
+
+/** The spread: a cross-tap delay of 29 to 132 ms whose four taps per side swing with two slow
+    LFOs and blend towards the other side's taps. The band-limited taps are mixed with the
+    direct signal at an angle that widens with the amount; louder inputs keep more of the direct
+    signal. */
+class SpreadDelay
+{
+public:
+    static constexpr int numTaps = 4;
+
+    /** Per-block settings, from the amount. */
+    struct Shape
+    {
+        float angle = 0.0f;        // 0…1 of a quarter turn from the direct signal to the taps
+        float crossBlend = 0.0f;   // 0…1 from a side's own taps to the other side's
+    };
+
+    /** Allocates the lines, sets the taps, LFOs and filters. */
+    void prepare (double sampleRate);
+
+    /** Clears the lines and filters; the LFOs run on. */
+    void reset() noexcept;
+
+    void setShape (const Shape& newShape) noexcept { shape = newShape; }
+
+    /** One sample of both sides; levelFactor (0…1) is the input level. */
+    StereoSample process (const StereoSample& input, float levelFactor) noexcept;
+
+    int getLineLengthSamples() const noexcept { return sides[0].line.getLength(); }
+
+private:
+    struct Side
+    {
+        InterpolatedDelayLine line;
+        std::array<float, numTaps> tapSamples {};
+        OnePoleHighpass highPass;
+        OnePoleLowpass lowPass;
+
+        /** The line at a distance, clamped into it. */
+        float readAt (float distanceSamples) const noexcept;
+    };
+
+    struct Lfo
+    {
+        double phase = 0.0, increment = 0.0;   // radians, radians per sample
+
+        /** This sample's value; then moves on. */
+        float next() noexcept;
+    };
+
+    std::array<Side, numShimmerSides> sides;
+    std::array<float, numTaps> depthSamples {};
+    Lfo lfo1, lfo2;
+    Shape shape;
+};
+
+} // namespace halcyne
