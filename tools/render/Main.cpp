@@ -1,3 +1,6 @@
+#include "CommandLine.h"
+#include "DemoPhrase.h"
+#include "ParameterListing.h"
 #include "RenderJob.h"
 
 #include <juce_events/juce_events.h>

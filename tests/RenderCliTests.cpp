@@ -1,0 +1,405 @@
+// halcyne-render's command line as a user meets it: the values it accepts, the parameter
+// listing, the WAV files it writes and the transport it reports.
+#include <gtest/gtest.h>
+
+#include "params/ParameterTable.h"
+#include "../tools/render/RenderPlayHead.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace
+{
+struct CliResult
+{
+    int exitCode = -1;
+    juce::String output;   // stdout and stderr
+};
+
+juce::StringArray joined (juce::StringArray first, const juce::StringArray& second)
+{
+    first.addArray (second);
+    return first;
+}
+
+CliResult runCli (const juce::StringArray& args)
+{
+    constexpr int timeoutMs = 120000;
+    juce::ChildProcess process;
+    CliResult result;
+
+    if (process.start (joined ({ HALCYNE_RENDER_PATH }, args),
+                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        result.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (timeoutMs);
+        result.exitCode = (int) process.getExitCode();
+    }
+
+    return result;
+}
+
+/** A 16-bit PCM WAV written byte by byte, so the input does not depend on a writer under test. */
+void writePcm16Wav (const juce::File& file, int channels, int rate, const std::vector<juce::int16>& interleaved)
+{
+    const auto dataBytes = (int) interleaved.size() * 2;
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * channels * 2);
+    out.writeShort ((short) (channels * 2));
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    for (auto s : interleaved)
+        out.writeShort (s);
+
+    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+}
+
+std::vector<juce::int16> noiseSamples (int count)
+{
+    juce::Random random (7);
+    std::vector<juce::int16> samples ((size_t) count);
+    for (auto& s : samples)
+        s = (juce::int16) random.nextInt ({ -8000, 8000 });
+    return samples;
+}
+
+/** "%.9g": a text that reads back as exactly this float. */
+juce::String exactText (float value)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.9g", (double) value);
+    return text;
+}
+
+/** The --list-params lines by parameter id. */
+std::map<juce::String, juce::String> listingById()
+{
+    const auto list = runCli ({ "--list-params" });
+    EXPECT_EQ (list.exitCode, 0) << list.output;
+
+    std::map<juce::String, juce::String> lines;
+    for (const auto& line : juce::StringArray::fromLines (list.output.trim()))
+        lines[line.upToFirstOccurrenceOf (" ", false, false)] = line;
+    return lines;
+}
+
+/** The word after `marker` in a listing line ("0.2" after "Reverb Decay        "). */
+juce::String wordAfter (const juce::String& line, const juce::String& marker)
+{
+    return line.fromFirstOccurrenceOf (marker, false, false).trimStart().upToFirstOccurrenceOf (" ", false, false);
+}
+
+class RenderCli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = juce::File::createTempFile ("halcyne-render-cli");
+        ASSERT_TRUE (dir.createDirectory().wasOk());
+        input = dir.getChildFile ("in.wav");
+        writePcm16Wav (input, 2, 48000, noiseSamples (2 * 256));
+        output = dir.getChildFile ("out.wav");
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
+
+    CliResult render (const juce::StringArray& extra) const
+    {
+        return runCli (joined ({ "--in", input.getFullPathName(), "--out", output.getFullPathName(), "--quiet" }, extra));
+    }
+
+    juce::File dir, input, output;
+};
+} // namespace
+
+TEST_F (RenderCli, ListingComesFromTheTableWithExactValuesAndUnits)
+{
+    const auto& table = halcyne::parameterTable();
+    const auto lines = listingById();
+    ASSERT_EQ (lines.size(), table.size());
+
+    for (const auto& spec : table)
+    {
+        SCOPED_TRACE (spec.id);
+        ASSERT_EQ (lines.count (spec.id), 1u);
+        const auto& line = lines.at (spec.id);
+        EXPECT_TRUE (line.contains (spec.name));
+
+        // Every printed number reads back as the table's float: no "4.000001", no "0.200000003".
+        const auto rangeStart = line.fromFirstOccurrenceOf (spec.name, false, false).trimStart();
+        EXPECT_EQ (std::strtof (rangeStart.toRawUTF8(), nullptr), spec.minimum) << line;
+        EXPECT_EQ (std::strtof (wordAfter (line, " .. ").toRawUTF8(), nullptr), spec.maximum) << line;
+        EXPECT_EQ (std::strtof (wordAfter (line, "default").toRawUTF8(), nullptr), spec.defaultValue) << line;
+    }
+
+    struct Expected { const char* id; const char* text; };
+    const Expected expectations[] {
+        { "gateRateHz", "0.05 .. 20 Hz" },        { "gateRateHz", "default 4 Hz" },
+        { "delayTimeMs", "1 .. 4000 ms" },        { "delayTimeMs", "default 350 ms" },
+        { "delayTapeWowFlutter", "default 30 %" }, { "reverbModulation", "default 30 %" },
+        { "delayHighCutHz", "default 9000 Hz" },  { "inputGain", "-24 .. 24 dB" },
+        { "inputGain", "default 0 dB" },          { "reverbDecay", "0.2 .. 30 s" },
+        { "reverbDecay", "default 3.5 s" },       { "gateDivision", "default 12 (1/16)" },
+        { "gateDivision", "0=1/1, 1=1/1., 2=1/1T" }, { "delayDivision", "12=1/16, 13=1/16., 14=1/16T, 15=1/32" },
+        { "bypass", "0 .. 1" },                    { "bypass", "toggle" },
+    };
+
+    for (const auto& e : expectations)
+        EXPECT_TRUE (lines.at (e.id).contains (e.text)) << "expected '" << e.text << "' in: " << lines.at (e.id);
+}
+
+TEST_F (RenderCli, BothEndsOfEveryRangeAreAcceptedAsListed)
+{
+    // The ends as --list-params prints them ("reverbDecay=0.2" was once refused as outside
+    // 0.2 .. 30), all in one render per end.
+    const auto lines = listingById();
+    juce::StringArray minimums, maximums;
+
+    for (const auto& spec : halcyne::parameterTable())
+    {
+        const auto& line = lines.at (spec.id);
+        const auto minText = line.fromFirstOccurrenceOf (spec.name, false, false).trimStart().upToFirstOccurrenceOf (" ", false, false);
+        minimums.addArray ({ "--set", juce::String (spec.id) + "=" + minText });
+        maximums.addArray ({ "--set", juce::String (spec.id) + "=" + wordAfter (line, " .. ") });
+    }
+
+    for (const auto& settings : { minimums, maximums })
+    {
+        const auto r = render (settings);
+        EXPECT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_TRUE (output.existsAsFile());
+        output.deleteFile();
+    }
+}
+
+TEST_F (RenderCli, TheNextFloatOutsideEitherEndIsRefused)
+{
+    // One parameter of each distinct range: the check is the same for all that share one.
+    std::set<std::pair<float, float>> rangesSeen;
+
+    for (const auto& spec : halcyne::parameterTable())
+    {
+        if (! rangesSeen.insert ({ spec.minimum, spec.maximum }).second)
+            continue;
+
+        const float outside[] { std::nextafter (spec.minimum, -std::numeric_limits<float>::infinity()),
+                                std::nextafter (spec.maximum, std::numeric_limits<float>::infinity()) };
+
+        for (auto value : outside)
+        {
+            const auto text = exactText (value);
+            SCOPED_TRACE (juce::String (spec.id) + "=" + text);
+            const auto r = render ({ "--set", juce::String (spec.id) + "=" + text });
+            EXPECT_NE (r.exitCode, 0);
+            EXPECT_TRUE (r.output.contains ("value " + text + " for " + spec.id + " is outside its range ")) << r.output;
+            EXPECT_FALSE (output.exists());
+        }
+    }
+}
+
+namespace
+{
+/** The chunks of a RIFF file as stored, in order. */
+struct RiffChunks
+{
+    juce::String form;              // "WAVE"
+    juce::uint32 riffSize = 0;
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> chunks;
+
+    const juce::MemoryBlock* find (const char* id) const
+    {
+        for (const auto& c : chunks)
+            if (c.first == id)
+                return &c.second;
+        return nullptr;
+    }
+};
+
+RiffChunks readRiffChunks (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    juce::MemoryInputStream in (bytes, false);
+    RiffChunks riff;
+
+    char id[5] {};
+    in.read (id, 4);
+    if (juce::String (id) != "RIFF")
+        return riff;
+
+    riff.riffSize = (juce::uint32) in.readInt();
+    in.read (id, 4);
+    riff.form = id;
+
+    while (in.getNumBytesRemaining() >= 8)
+    {
+        in.read (id, 4);
+        const auto size = (juce::uint32) in.readInt();
+        juce::MemoryBlock body;
+        in.readIntoMemoryBlock (body, (ssize_t) size);
+        riff.chunks.emplace_back (juce::String (id), body);
+        if ((size & 1) != 0)
+            in.skipNextBytes (1);
+    }
+
+    return riff;
+}
+
+juce::uint16 le16 (const juce::MemoryBlock& b, size_t offset)
+{
+    return juce::ByteOrder::littleEndianShort (static_cast<const char*> (b.getData()) + offset);
+}
+
+juce::uint32 le32 (const juce::MemoryBlock& b, size_t offset)
+{
+    return juce::ByteOrder::littleEndianInt (static_cast<const char*> (b.getData()) + offset);
+}
+} // namespace
+
+TEST_F (RenderCli, WritesAFloatWavHeaderThatToolsAcceptAndJuceReadsBitExactly)
+{
+    constexpr juce::uint16 waveFormatIeeeFloat = 3;
+    const auto monoInput = dir.getChildFile ("mono.wav");
+    writePcm16Wav (monoInput, 1, 44100, noiseSamples (999));
+
+    struct Case { const char* name; juce::File in; juce::StringArray extra; int channels; juce::uint32 rate; juce::int64 frames; };
+    const Case cases[] {
+        { "stereo with a reverb tail", input, { "--set", "reverbEnabled=1", "--tail", "0.01" }, 2, 48000, 256 + 480 },
+        { "mono", monoInput, { "--set", "delayEnabled=1" }, 1, 44100, 999 },
+        { "mono to stereo", monoInput, { "--stereo-out", "--set", "gateEnabled=1" }, 2, 44100, 999 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto r = runCli (joined ({ "--in", c.in.getFullPathName(), "--out", output.getFullPathName(), "--quiet" }, c.extra));
+        ASSERT_EQ (r.exitCode, 0) << r.output;
+
+        const auto riff = readRiffChunks (output);
+        EXPECT_EQ (riff.form, "WAVE");
+        EXPECT_EQ ((juce::int64) riff.riffSize, output.getSize() - 8);
+
+        const auto* fmt = riff.find ("fmt ");
+        const auto* fact = riff.find ("fact");
+        const auto* data = riff.find ("data");
+        ASSERT_NE (fmt, nullptr);
+        ASSERT_NE (fact, nullptr);
+        ASSERT_NE (data, nullptr);
+
+        const auto blockAlign = (juce::uint32) c.channels * 4;
+        ASSERT_EQ (fmt->getSize(), 18u);   // WAVEFORMATEX with cbSize
+        EXPECT_EQ (le16 (*fmt, 0), waveFormatIeeeFloat);
+        EXPECT_EQ (le16 (*fmt, 2), c.channels);
+        EXPECT_EQ (le32 (*fmt, 4), c.rate);
+        EXPECT_EQ (le32 (*fmt, 8), c.rate * blockAlign);
+        EXPECT_EQ (le16 (*fmt, 12), blockAlign);
+        EXPECT_EQ (le16 (*fmt, 14), 32);
+        EXPECT_EQ (le16 (*fmt, 16), 0);    // cbSize: no extension follows
+        ASSERT_EQ (fact->getSize(), 4u);
+        EXPECT_EQ ((juce::int64) le32 (*fact, 0), c.frames);
+        ASSERT_EQ ((juce::int64) data->getSize(), c.frames * blockAlign);
+
+        // JUCE reads every sample back exactly as stored.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+        EXPECT_EQ (reader->bitsPerSample, 32u);
+        ASSERT_EQ (reader->lengthInSamples, c.frames);
+        juce::AudioBuffer<float> audio (c.channels, (int) c.frames);
+        reader->read (&audio, 0, (int) c.frames, 0, true, true);
+        EXPECT_GT (audio.getMagnitude (0, (int) c.frames), 0.0f);
+
+        for (int n = 0; n < (int) c.frames; ++n)
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                juce::uint32 readBits;
+                const auto sample = audio.getSample (ch, n);
+                std::memcpy (&readBits, &sample, sizeof (readBits));
+                ASSERT_EQ (readBits, le32 (*data, ((size_t) n * (size_t) c.channels + (size_t) ch) * 4)) << n;
+            }
+    }
+}
+
+TEST_F (RenderCli, StartBeatTakesAFiniteBeatFromZero)
+{
+    for (const char* beat : { "0", "3.5", "16", "1e3" })
+    {
+        SCOPED_TRACE (beat);
+        for (const auto& tempo : { juce::StringArray(), juce::StringArray { "--bpm", "96" } })
+        {
+            const auto r = render (joined ({ "--start-beat", beat }, tempo));
+            EXPECT_EQ (r.exitCode, 0) << r.output;
+        }
+    }
+
+    output.replaceWithText ("precious");
+
+    for (const char* beat : { "-1", "-0.5", "nan", "inf", "-inf", "1e400", "four", "2000000" })
+    {
+        SCOPED_TRACE (beat);
+        const auto r = render ({ "--start-beat", beat });
+        EXPECT_NE (r.exitCode, 0);
+        EXPECT_TRUE (r.output.contains ("invalid start beat '" + juce::String (beat) + "'")) << r.output;
+        EXPECT_EQ (r.output.trim().indexOfChar ('\n'), -1) << "one line expected: " << r.output;
+        EXPECT_EQ (output.loadFileAsString(), "precious");
+    }
+
+    const auto missing = render ({ "--start-beat" });
+    EXPECT_NE (missing.exitCode, 0);
+    EXPECT_TRUE (missing.output.contains ("option --start-beat needs a value")) << missing.output;
+}
+
+TEST (RenderPlayHead, StoppedWithATempoOrPlayingFromTheStartBeat)
+{
+    using halcyne::render::RenderPlayHead;
+
+    // Without a start beat: a tempo and nothing else, as every render before --start-beat.
+    RenderPlayHead stopped (96.0, std::nullopt, 48000.0);
+    stopped.setSamplesRendered (4096);
+    const auto still = stopped.getPosition();
+    ASSERT_TRUE (still.hasValue());
+    EXPECT_FALSE (still->getIsPlaying());
+    EXPECT_EQ (*still->getBpm(), 96.0);
+    EXPECT_FALSE (still->getPpqPosition().hasValue());
+    EXPECT_FALSE (still->getTimeInSamples().hasValue());
+
+    // Playing from beat 6.5 at 90 BPM (1.5 beats a second), 48 kHz, blocks of 400 samples.
+    constexpr double rate = 48000.0, bpm = 90.0, startBeat = 6.5;
+    constexpr int blockSize = 400;
+    RenderPlayHead playing (bpm, startBeat, rate);
+    const auto startSample = (juce::int64) std::llround (startBeat / 1.5 * rate);   // 208000
+
+    for (int block = 0; block < 300; ++block)
+    {
+        SCOPED_TRACE (block);
+        const auto rendered = (juce::int64) block * blockSize;
+        playing.setSamplesRendered (rendered);
+        const auto position = playing.getPosition();
+        ASSERT_TRUE (position.hasValue());
+        EXPECT_TRUE (position->getIsPlaying());
+        EXPECT_EQ (*position->getBpm(), bpm);
+
+        const auto expectedPpq = startBeat + (double) rendered / rate * 1.5;
+        EXPECT_NEAR (*position->getPpqPosition(), expectedPpq, 1e-12);
+        EXPECT_EQ (*position->getTimeInSamples(), startSample + rendered);
+        EXPECT_NEAR (*position->getTimeInSeconds(), (double) (startSample + rendered) / rate, 1e-12);
+        EXPECT_EQ (*position->getPpqPositionOfLastBarStart(), 4.0 * std::floor (expectedPpq / 4.0));
+        EXPECT_EQ (position->getTimeSignature()->numerator, 4);
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace halcyne::render
+{
+
+/** Reads a finite number in plain decimal notation ("350", "-4.5", "2e3"). Returns false for
+    anything else, including "nan" and "inf". */
+bool parseNumber (const juce::String& text, double& value);
+
+/** The shortest plain decimal text that reads back as exactly this float: 0.2f gives "0.2",
+    4000.0f "4000", 0.05f "0.05", never "0.200000003" or "4e+03". */
+juce::String shortestText (float value);
+
+} // namespace halcyne::render

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <optional>
+
+namespace halcyne::render
+{
+
+/** One --set ID=VALUE, as typed; checked against the parameter when the render starts. */
+struct ParameterSetting
+{
+    juce::String id;
+    juce::String valueText;
+};
+
+/** Everything the command line asks for. */
+struct RenderOptions
+{
+    juce::File input, output, preset;
+    juce::Array<ParameterSetting> settings;
+    juce::String order;
+    bool hasOrder = false;
+    double bpm = 0.0;                   // 0: the host reports no tempo
+    std::optional<double> startBeat;    // set: the transport plays from this beat
+    int blockSize = 512;
+    double tailSeconds = 0.0;
+    bool stereoOut = false;
+    bool latencyCompensation = true;
+    bool quiet = false;
+    bool listParams = false;
+    bool makeDemo = false;              // write the synthesised demo phrase to `output`
+    bool help = false;
+};
+
+} // namespace halcyne::render

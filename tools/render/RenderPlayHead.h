@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <cmath>
+#include <optional>
+
+namespace halcyne::render
+{
+
+/** The host transport a render reports to the processor.
+
+    Without a start beat it reports only a tempo, like a host that is not playing. With one it
+    reports a playing transport in 4/4 whose musical position starts at that beat and advances
+    with each block at the tempo; the time in samples and seconds counts from the song's start,
+    so the start beat lies at startBeat × 60 / bpm seconds. Call setSamplesRendered() before
+    each block with the number of samples already given to the processor. */
+class RenderPlayHead : public juce::AudioPlayHead
+{
+public:
+    RenderPlayHead (double bpmIn, std::optional<double> startBeatIn, double sampleRateIn) noexcept
+        : bpm (bpmIn), startBeat (startBeatIn), sampleRate (sampleRateIn)
+    {
+    }
+
+    void setSamplesRendered (juce::int64 samples) noexcept { samplesRendered = samples; }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+
+        if (! startBeat.has_value())
+            return info;
+
+        constexpr int beatsPerBar = 4;
+        constexpr double secondsPerMinute = 60.0;
+        const auto beatsPerSecond = bpm / secondsPerMinute;
+        const auto startSeconds = *startBeat / beatsPerSecond;
+        const auto elapsedSeconds = (double) samplesRendered / sampleRate;
+        const auto ppq = *startBeat + elapsedSeconds * beatsPerSecond;
+
+        info.setIsPlaying (true);
+        info.setTimeSignature (TimeSignature { beatsPerBar, 4 });
+        info.setPpqPosition (ppq);
+        info.setPpqPositionOfLastBarStart (std::floor (ppq / beatsPerBar) * beatsPerBar);
+        info.setTimeInSeconds (startSeconds + elapsedSeconds);
+        info.setTimeInSamples (std::llround (startSeconds * sampleRate) + samplesRendered);
+        return info;
+    }
+
+private:
+    double bpm;
+    std::optional<double> startBeat;
+    double sampleRate;
+    juce::int64 samplesRendered = 0;
+};
+
+} // namespace halcyne::render
