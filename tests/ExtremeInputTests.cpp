@@ -144,77 +144,43 @@ constexpr int blockSize = 256;
 // by the mix, so even a dry-only mix (0 × NaN) is NaN from then on. Only stages without memory
 // let the output recover once the sample has passed the latency line. These are measured
 // facts of the current sound, recorded here so that a change in them is noticed.
-TEST (ExtremeInput, NonFiniteSampleInTheMiddleOfNoise)
+TEST (ExtremeInput, NonFiniteSampleInTheMiddleOfNoiseIsSilence)
 {
-    struct Case
-    {
-        Chain chain;
-        bool recovers;   // measured: finite again after the bad sample has passed
+    // One NaN or infinity from the host becomes 0 at the input: nothing non-finite ever comes
+    // out, through any chain, and the feedback paths are never poisoned. (They used to be: the
+    // delay, the reverb and the shimmer stayed non-finite until the next prepare.)
+    const Chain chains[] {
+        { "all stages off", false, false, Space::off },
+        { "gate", true, false, Space::off },
+        { "delay", false, true, Space::off },
+        { "reverb", false, false, Space::reverb },
+        { "shimmer, no air", false, false, Space::shimmer, 0.0f },
+        { "shimmer with air", false, false, Space::shimmer, 100.0f },
+        { "everything, shimmer", true, true, Space::shimmer, 100.0f, true },
     };
 
-    const Case cases[] {
-        { { "all stages off", false, false, Space::off }, true },
-        { { "gate", true, false, Space::off }, true },
-        { { "delay", false, true, Space::off }, false },
-        { { "reverb", false, false, Space::reverb }, false },
-        { { "shimmer, no air", false, false, Space::shimmer, 0.0f }, false },
-        // With the air layer the NaN also reaches the depth of its modulated allpasses; their
-        // delay lines used to be read at a NaN position, out of bounds (found by
-        // AddressSanitizer). A NaN read position now reads at 0.
-        { { "shimmer with air", false, false, Space::shimmer, 100.0f }, false },
-        { { "everything, shimmer", true, true, Space::shimmer, 100.0f, true }, false },
-    };
+    const float poisons[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity() };
+    const int length = (int) (2.0 * rate);
+    const int at = (int) (0.5 * rate);
 
-    const float poisons[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
-    const int length = (int) (4.0 * rate);
-    const int at = (int) (1.0 * rate);
-
-    for (const auto& tc : cases)
+    for (const auto& chain : chains)
     {
         for (const auto poison : poisons)
         {
-            SCOPED_TRACE (testing::Message() << tc.chain.name << ", " << poison);
+            SCOPED_TRACE (testing::Message() << chain.name << ", " << poison);
 
             HalcyneAudioProcessor p;
-            applyChain (p, tc.chain);
+            applyChain (p, chain);
             prepare (p, rate, blockSize);
-            const auto latency = p.getLatencySamples();
 
             auto input = makeNoise (2, length, 0.25f, 11);
             input.setSample (0, at, poison);
 
             const auto out = processInBlocks (p, input, blockSize);
-            const auto before = measure (out, 0, at);
-            const auto after = measure (out, at);
-            const auto lastSecond = measure (out, length - (int) rate);
-
-            std::printf ("[ non-finite ] %-22s %s: first bad output %+d samples after the input, "
-                         "%d bad samples, last bad at %.3f s, last second %s, peak %.3f\n",
-                         tc.chain.name, std::isnan (poison) ? "NaN" : "inf",
-                         after.firstNonFinite < 0 ? -1 : after.firstNonFinite - at, after.nonFinite,
-                         after.lastNonFinite / rate,
-                         lastSecond.nonFinite == 0 ? "finite" : "NON-FINITE", (double) after.peak);
-
-            EXPECT_EQ (before.nonFinite, 0) << "nothing bad may come out before the bad sample";
-            EXPECT_GE (after.firstNonFinite, at) << "the bad sample must show";
-
-            if (tc.recovers)
-            {
-                // Stages without memory: exactly the bad sample is lost, one latency later.
-                EXPECT_EQ (after.firstNonFinite, at + latency);
-                EXPECT_EQ (after.nonFinite, 1);
-                EXPECT_EQ (lastSecond.nonFinite, 0);
-            }
-            else
-            {
-                // Poisoned for good: the feedback paths keep it and the mix cannot remove it.
-                EXPECT_GT (lastSecond.nonFinite, 0) << "expected the output to stay non-finite";
-            }
-
-            // A new prepare (the host stopping and starting) clears every stage.
-            prepare (p, rate, blockSize);
-            const auto fresh = processInBlocks (p, makeNoise (2, (int) rate, 0.25f, 12), blockSize);
-            EXPECT_TRUE (allFinite (fresh)) << "prepareToPlay must clear the poison";
+            const auto all = measure (out, 0);
+            EXPECT_EQ (all.nonFinite, 0);
+            EXPECT_GT (all.peak, 0.01f);
         }
     }
 }

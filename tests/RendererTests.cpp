@@ -33,12 +33,33 @@ RunResult runRenderer (const juce::StringArray& args)
     return result;
 }
 
+/** A WAV writer that owns the stream when it could be made; otherwise the stream stays with the
+    caller. JUCE 8.0.9 replaced the writer factory taking a raw stream with one taking options. */
+std::unique_ptr<juce::AudioFormatWriter> createWavWriter (std::unique_ptr<juce::OutputStream>& stream,
+                                                          double rate, int channels, int bits)
+{
+    juce::WavAudioFormat wav;
+   #if JUCE_VERSION >= 0x080009
+    return wav.createWriterFor (stream, juce::AudioFormatWriterOptions{}.withSampleRate (rate)
+                                                                       .withNumChannels (channels)
+                                                                       .withBitsPerSample (bits));
+   #else
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
+
+    if (writer != nullptr)
+        stream.release();
+
+    return writer;
+   #endif
+}
+
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 24)
 {
     file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned) buffer.getNumChannels(), bits, {}, 0));
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    ASSERT_NE (stream, nullptr);
+    auto writer = createWavWriter (stream, rate, buffer.getNumChannels(), bits);
     ASSERT_NE (writer, nullptr);
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
@@ -98,6 +119,26 @@ TEST_F (Renderer, AllStagesOffGivesTheAlignedInput)
         for (int n = 0; n < 24000; ++n)
             ASSERT_NEAR (rendered.getSample (c, n), original.getSample (c, n) * gain, 1e-6f) << n;
     EXPECT_EQ (rendered.getMagnitude (24000, 24000), 0.0f);
+}
+
+TEST_F (Renderer, BypassedRenderIsTheInputSampleForSample)
+{
+    // Bypass keeps the latency, so the latency-compensated render is the input itself.
+    for (const auto* in : { &input, &monoInput })
+    {
+        const auto out = dir.getChildFile ("bypassed.wav");
+        ASSERT_EQ (runRenderer ({ "--in", in->getFullPathName(), "--out", out.getFullPathName(), "--quiet",
+                                  "--set", "bypass=1", "--set", "delayEnabled=1", "--set", "shimmerEnabled=1",
+                                  "--set", "inputGain=12" }).exitCode, 0);
+        const auto original = readAudio (*in);
+        const auto rendered = readAudio (out);
+        ASSERT_EQ (rendered.getNumChannels(), original.getNumChannels());
+        ASSERT_GE (rendered.getNumSamples(), original.getNumSamples());
+
+        for (int c = 0; c < original.getNumChannels(); ++c)
+            for (int n = 0; n < original.getNumSamples(); ++n)
+                ASSERT_EQ (rendered.getSample (c, n), original.getSample (c, n)) << n;
+    }
 }
 
 TEST_F (Renderer, LayoutsOrderPresetAndRawLatency)

@@ -238,7 +238,7 @@ TEST (State, TextsThatTrapTheXmlParserAreRefused)
     EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 33.0f);
 
     // Legitimate texts still load: with the declaration, without it, and after a byte-order mark.
-    for (const juce::String text : { juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS><PARAM id=\"gateDepth\" value=\"44\"/></PARAMETERS>"),
+    for (const juce::String& text : { juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS><PARAM id=\"gateDepth\" value=\"44\"/></PARAMETERS>"),
                                      juce::String ("<PARAMETERS><PARAM id=\"gateDepth\" value=\"45\"/></PARAMETERS>"),
                                      juce::String::charToString (0xfeff) + "<?xml version=\"1.0\"?><PARAMETERS><PARAM id=\"gateDepth\" value=\"46\"/></PARAMETERS>" })
     {
