@@ -121,7 +121,7 @@ Stereo runStage (FdnReverb& r, const Stereo& in)
 int firstNonZero (const std::vector<float>& x)
 {
     for (size_t n = 0; n < x.size(); ++n)
-        if (x[n] != 0.0f)
+        if (std::fpclassify (x[n]) != FP_ZERO)
             return (int) n;
 
     return -1;

@@ -82,6 +82,21 @@ void addDefaultFormats (juce::AudioPluginFormatManager& manager)
    #endif
 }
 
+#if HALCYNE_HAVE_VST3_INTERFACES
+/** The VST3 component behind a hosted instance, or nullptr for another format. */
+Steinberg::Vst::IComponent* findVst3Component (const juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    plugin.getExtensions (visitor);
+    return visitor.component;
+}
+#endif
+
 class HostedPlugin : public ::testing::TestWithParam<const char*>
 {
 protected:
@@ -123,7 +138,7 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
 
        #if HALCYNE_HAVE_VST3_INTERFACES
         // The one program is published as a program list; validators insist that it has a name.
-        auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin.getPlatformSpecificData());
+        auto* component = findVst3Component (plugin);
         ASSERT_NE (component, nullptr);
         Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
         component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&unitInfo));
