@@ -1,0 +1,393 @@
+#include "ManualText.h"
+
+#include "Parameters.h"
+#include "StageOrder.h"
+#include "dsp/NoteDivision.h"
+#include "params/ParameterDescriptions.h"
+#include "params/ParameterTable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
+namespace halcyne::manual
+{
+
+namespace
+{
+    constexpr ParameterSection sectionsInEditorOrder[] {
+        ParameterSection::master, ParameterSection::gate, ParameterSection::delay,
+        ParameterSection::reverb, ParameterSection::shimmer
+    };
+
+    constexpr double referenceBpm = 120.0;
+    constexpr int beatDenominator = 48;   // every division is a whole number of 48ths of a beat
+
+    /** The shortest text that reads back as the same float: 0.001, 4000, 0.05. */
+    juce::String number (float value)
+    {
+        char text[32] {};
+        const auto result = std::to_chars (text, text + sizeof (text) - 1, value);
+        return juce::String (text, (size_t) (result.ptr - text));
+    }
+
+    juce::String withUnit (float value, const ParameterSpec& spec)
+    {
+        return *spec.unit != 0 ? number (value) + " " + spec.unit : number (value);
+    }
+
+    juce::String divisionName (float choice)
+    {
+        return getCombinedDivisionNames()[juce::roundToInt (choice)];
+    }
+
+    juce::String rangeText (const ParameterSpec& spec)
+    {
+        switch (spec.kind)
+        {
+            case ParameterKind::toggle:
+                return "off or on";
+            case ParameterKind::choice:
+            {
+                const auto names = getCombinedDivisionNames();
+                return juce::String (names.size()) + " note values, " + names[0] + " to "
+                       + names[names.size() - 1] + " (see [Note divisions](#note-divisions))";
+            }
+            case ParameterKind::number:
+                break;
+        }
+
+        return number (spec.minimum) + " to " + withUnit (spec.maximum, spec);
+    }
+
+    juce::String defaultText (const ParameterSpec& spec)
+    {
+        switch (spec.kind)
+        {
+            case ParameterKind::toggle: return spec.defaultValue > 0.5f ? "on" : "off";
+            case ParameterKind::choice: return divisionName (spec.defaultValue);
+            case ParameterKind::number: break;
+        }
+
+        return withUnit (spec.defaultValue, spec);
+    }
+
+    juce::String stepText (const ParameterSpec& spec)
+    {
+        if (spec.kind != ParameterKind::number)
+            return {};
+
+        auto text = "step " + withUnit (spec.step, spec);
+        if (spec.skew < 1.0f)
+            text << "; the control gives the lower part of the range more travel";
+        return text;
+    }
+
+    juce::String capitals (const char* caption)
+    {
+        return juce::String (caption).toUpperCase();
+    }
+
+    juce::String editorPlace (const ParameterSpec& spec, const ParameterDescription& d)
+    {
+        const juce::String panel = sectionTitle (spec.section);
+
+        switch (d.control)
+        {
+            case EditorControl::knob:          return "**" + capitals (d.caption) + "** knob in the " + panel + " panel";
+            case EditorControl::toggle:        return "**" + capitals (d.caption) + "** switch in the " + panel + " panel";
+            case EditorControl::divisionBox:   return "the note-value box in the " + panel + " panel";
+            case EditorControl::sectionSwitch: return "the switch beside the **" + panel.toUpperCase() + "** heading";
+            case EditorControl::bypassButton:  return "the **" + capitals (d.caption) + "** button in the top bar";
+        }
+
+        return {};
+    }
+
+    juce::String shortEditorName (const ParameterDescription& d)
+    {
+        switch (d.control)
+        {
+            case EditorControl::knob:
+            case EditorControl::toggle:
+            case EditorControl::bypassButton:  return capitals (d.caption);
+            case EditorControl::divisionBox:   return "note-value box";
+            case EditorControl::sectionSwitch: return "heading switch";
+        }
+
+        return {};
+    }
+
+    juce::String beatsText (double beats)
+    {
+        const auto numerator = (int) std::lround (beats * beatDenominator);
+        const auto divisor = std::gcd (numerator, beatDenominator);
+        const auto n = numerator / divisor, d = beatDenominator / divisor;
+        return d == 1 ? juce::String (n) : juce::String (n) + "/" + juce::String (d);
+    }
+
+    juce::String millisecondsText (double ms)
+    {
+        const auto whole = std::abs (ms - std::round (ms)) < 1.0e-9;
+        return (whole ? juce::String ((int) std::lround (ms)) : juce::String (ms, 1)) + " ms";
+    }
+
+    juce::String anchorFor (const juce::String& heading)
+    {
+        return heading.toLowerCase().replaceCharacter (' ', '-').retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789-");
+    }
+
+    //==========================================================================================
+    void writeIntroduction (juce::String& md)
+    {
+        md << "# Halcyne manual\n\n"
+           << "<!-- Written by halcyne-manual from the plug-in's parameter table and parameter descriptions;\n"
+           << "     do not edit by hand. Regenerate with:\n"
+           << "     cmake --build build --target halcyne-manual && build/bin/halcyne-manual --write docs -->\n\n"
+           << "Halcyne is a stereo audio effect: a rhythm modulator, a delay and a space stage (a reverb,\n"
+           << "or a shimmer that makes notes bloom into octaves), in an order you choose. It runs as a VST3\n"
+           << "or LV2 plug-in, as a Standalone application, and inside the command-line renderer\n"
+           << "`halcyne-render`. It takes mono or stereo input; a mono input can feed a stereo output.\n\n"
+           << "- [Signal flow](#signal-flow)\n"
+           << "- [Stage order](#stage-order)\n"
+           << "- [Controls that work together](#controls-that-work-together)\n"
+           << "- [Parameters](#parameters):";
+
+        juce::String separator = " ";
+        for (const auto section : sectionsInEditorOrder)
+        {
+            const juce::String title = sectionTitle (section);
+            md << separator << "[" << title << "](#" << anchorFor (title) << ")";
+            separator = ", ";
+        }
+
+        md << "\n"
+           << "- [Note divisions](#note-divisions)\n"
+           << "- [Presets](#presets)\n"
+           << "- [Latency and bypass](#latency-and-bypass)\n"
+           << "- [The renderer](#the-renderer)\n\n";
+    }
+
+    void writeSignalFlow (juce::String& md)
+    {
+        md << "## Signal flow\n\n"
+           << "![Signal flow: input gain, the three stages in order, the master mix against the delayed dry "
+              "signal, output gain; bypass around everything](" << signalFlowFileName << ")\n\n"
+           << "The input gain sets the level going in. The signal then passes the three stages in the\n"
+           << "order you set; a stage that is switched off passes the signal on unchanged. The master mix\n"
+           << "crossfades the result against the dry signal, which is delayed by the plug-in's latency so\n"
+           << "that the two stay in time, and the output gain sets the level coming out. Changes of the\n"
+           << "input gain, output gain, master mix and shimmer mix glide over a few milliseconds, so they\n"
+           << "never click.\n\n"
+           << "Inside the space stage the reverb and the shimmer both take the stage's input: the reverb\n"
+           << "mixes itself into the signal with its own MIX, and the shimmer is blended in afterwards with\n"
+           << "SHIMMER MIX. At most one of the two is on at a time.\n\n";
+    }
+
+    void writeStageOrder (juce::String& md)
+    {
+        const auto order = stageOrderToText (defaultStageOrder);
+
+        md << "## Stage order\n\n"
+           << "The three stages have a letter each: **G** the rhythm modulator (gate), **D** the delay and\n"
+           << "**R** the space stage (reverb or shimmer). The order is written as three letters, first\n"
+           << "stage first; the default is **" << order << "**.\n\n"
+           << "To change it, drag a card in the strip at the bottom of the editor's display (between IN\n"
+           << "and OUT) to another place. The order is saved with the host's session and in presets, and\n"
+           << "the renderer takes it with `--order`. What the order does to the sound:\n\n"
+           << "- **GDR**: the echoes and the room repeat the rhythm the gate has cut.\n"
+           << "- **DGR**: the gate cuts the echoes as well, so they fall into its rhythm.\n"
+           << "- **DRG** or **RDG**: the gate cuts the reverb or shimmer tail into rhythmic pulses.\n"
+           << "- **GRD** or **RGD**: the delay repeats the room along with the sound.\n\n";
+    }
+
+    void writeInteractions (juce::String& md)
+    {
+        md << "## Controls that work together\n\n"
+           << "- **Reverb or shimmer.** The switches beside the REVERB and SHIMMER headings exclude each\n"
+           << "  other: switching one on switches the other off. Switching one off leaves the other alone,\n"
+           << "  so both can be off. This holds whether a switch is set in the editor, by host automation\n"
+           << "  or with the renderer's `--set`.\n"
+           << "- **Synced or free time.** The rhythm modulator and the delay each have a SYNC switch. With\n"
+           << "  SYNC on, their note-value box sets the cycle or the delay time from the host's tempo and\n"
+           << "  RATE or TIME is ignored; with SYNC off, RATE (in hertz) or TIME (in milliseconds) sets it\n"
+           << "  and the note value is ignored. Without a tempo from the host, synced stages count at\n"
+           << "  " << juce::String ((int) referenceBpm) << " BPM.\n"
+           << "- **Gate shapes.** DEPTH, SMOOTH and WIDTH shape the SINE and GATED patterns; with both\n"
+           << "  switched off the gate leaves the level alone and only AUTO-PAN, if on, moves the sound.\n"
+           << "- **Tape mode.** WOW/FLUTTER and SATURATION act only while TAPE is on.\n"
+           << "- **Feedback colour.** LOW CUT, HIGH CUT and, in tape mode, the saturation act on the fed-back\n"
+           << "  echoes only: the first echo is clean and every repeat passes them once more.\n\n";
+    }
+
+    void writeParameterEntry (juce::String& md, const ParameterSpec& spec)
+    {
+        const auto* d = findParameterDescription (spec.id);
+        jassert (d != nullptr);
+        if (d == nullptr)
+            return;
+
+        md << "#### " << spec.name << "\n\n"
+           << "- **Editor:** " << editorPlace (spec, *d) << "\n"
+           << "- **Host name and id:** " << spec.name << " (`" << spec.id << "`)\n"
+           << "- **Values:** " << rangeText (spec) << "; default " << defaultText (spec);
+
+        const auto step = stepText (spec);
+        if (step.isNotEmpty())
+            md << "; " << step;
+
+        md << "\n"
+           << "- **Sound:** " << d->effect << "\n";
+
+        if (*d->interaction != 0)
+            md << "- **With other controls:** " << d->interaction << "\n";
+
+        md << "\n";
+    }
+
+    void writeParameters (juce::String& md)
+    {
+        const auto& table = parameterTable();
+
+        md << "## Parameters\n\n"
+           << "All " << (int) table.size() << " parameters can be automated by the host.\n"
+           << "Hosts show them by their host name; the editor shows a caption under each knob and beside\n"
+           << "each switch. Values are given in the parameter's own units, as the renderer's `--set` and\n"
+           << "the preset files use them (switches 0 or 1, note values by their index).\n\n"
+           << "| Panel | Editor | Host name | Id | Values | Default |\n"
+           << "|---|---|---|---|---|---|\n";
+
+        for (const auto section : sectionsInEditorOrder)
+            for (const auto& spec : table)
+                if (spec.section == section)
+                    if (const auto* d = findParameterDescription (spec.id))
+                        md << "| " << sectionTitle (spec.section) << " | " << shortEditorName (*d) << " | " << spec.name
+                           << " | `" << spec.id << "` | "
+                           << (spec.kind == ParameterKind::choice ? juce::String ("note value") : rangeText (spec))
+                           << " | " << defaultText (spec) << " |\n";
+
+        md << "\n";
+
+        for (const auto section : sectionsInEditorOrder)
+        {
+            md << "### " << sectionTitle (section) << "\n\n";
+
+            for (const auto& spec : table)
+                if (spec.section == section)
+                    writeParameterEntry (md, spec);
+        }
+    }
+
+    void writeDivisions (juce::String& md)
+    {
+        const auto names = getCombinedDivisionNames();
+
+        md << "## Note divisions\n\n"
+           << "The note-value boxes of the rhythm modulator and the delay offer these values: straight,\n"
+           << "dotted (\".\", one and a half times as long) and triplet (\"T\", two thirds as long). The\n"
+           << "index is the value the renderer and preset files use.\n\n"
+           << "| Index | Note value | Length in beats | At " << juce::String ((int) referenceBpm) << " BPM |\n"
+           << "|---|---|---|---|\n";
+
+        for (int i = 0; i < names.size(); ++i)
+        {
+            const auto division = NoteDivision::fromChoice ((float) i);
+            const auto beats = NoteDivision::beats (division.noteValueIndex, division.noteModifier);
+            md << "| " << i << " | " << names[i] << " | " << beatsText (beats) << " | "
+               << millisecondsText (beats * 60000.0 / referenceBpm) << " |\n";
+        }
+
+        md << "\n";
+    }
+
+    void writePresets (juce::String& md)
+    {
+        md << "## Presets\n\n"
+           << "A preset holds all parameter values and the stage order. The preset bar at the top of the\n"
+           << "editor lists the factory presets (built into the plug-in; \"Default\" sets every parameter\n"
+           << "to its default and the order to " << stageOrderToText (defaultStageOrder) << ") and then your own:\n\n"
+           << "- Choose a preset from the list, or step through the list with **<** and **>**.\n"
+           << "- **SAVE** stores the current sound as a new user preset under the name you type. It never\n"
+           << "  overwrites: if the name is taken, the preset is stored as \"Name (2)\", \"Name (3)\" and so on.\n"
+           << "- Right-click the list to delete the selected user preset (factory presets cannot be deleted).\n\n"
+           << "User presets are files with the extension `.hcnpreset` in\n"
+           << "`~/Library/Audio/Presets/Vexa Production/Halcyne/` (if that folder cannot be created, in\n"
+           << "`~/.config/Application Support/Vexa Production/Halcyne/Presets/`). To share a preset, send the\n"
+           << "file; the receiver puts it into that folder, and it appears in the list the next time the editor\n"
+           << "is opened. The files are plain XML with every parameter's value in its own units, so they can\n"
+           << "be read and compared as text, and the renderer loads them with `--preset`.\n\n"
+           << "Hosts save the plug-in's state (the same values and the stage order) with the session.\n\n";
+    }
+
+    void writeLatencyAndBypass (juce::String& md, const MeasuredFacts& facts)
+    {
+        md << "## Latency and bypass\n\n"
+           << "Halcyne delays its output by a fixed amount, the time the shimmer's grains need, and reports\n"
+           << "it to the host so that the host can keep the track in time with the others:\n\n"
+           << "| Sample rate | Latency |\n"
+           << "|---|---|\n";
+
+        for (const auto& l : facts.latencies)
+            md << "| " << juce::String (l.sampleRate / 1000.0, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".")
+               << " kHz | " << l.samples << " samples (" << millisecondsText (std::round (1000.0 * l.samples / l.sampleRate * 10.0) / 10.0)
+               << ") |\n";
+
+        md << "\n"
+           << "The latency is the same whatever is switched on: the dry and the processed signal are both\n"
+           << "delayed by it, so the mix controls never shift the sound in time. The renderer removes it\n"
+           << "from its output unless it is told not to.\n\n"
+           << "After the input stops, the plug-in reports a tail of " << number ((float) facts.tailSeconds)
+           << " s, enough for long reverb and shimmer\n"
+           << "settings to ring out when a host renders a selection.\n\n";
+
+        md << "**Bypass** (the BYPASS button, or the host's bypass switch, which is the same parameter)\n";
+
+        if (facts.bypassDelaySamples == 0)
+            md << "lets the input through unchanged and without delay.";
+        else if (facts.bypassDelaySamples > 0)
+        {
+            const bool sameAsLatency = std::any_of (facts.latencies.begin(), facts.latencies.end(),
+                                                    [&] (const auto& l) { return l.sampleRate == facts.bypassSampleRate
+                                                                                 && l.samples == facts.bypassDelaySamples; });
+            md << "lets the input through unchanged, " << (sameAsLatency ? "still delayed by the latency, so bypassing never\n"
+                                                                           "moves the track against the others."
+                                                                         : "delayed by " + juce::String (facts.bypassDelaySamples)
+                                                                               + " samples at " + number ((float) (facts.bypassSampleRate / 1000.0)) + " kHz.");
+        }
+        else
+            md << "takes the stages out of the signal.";
+
+        md << "\nWhile bypassed, the stages stand still; releasing bypass carries on from where they were.\n\n";
+    }
+
+    void writeRenderer (juce::String& md)
+    {
+        md << "## The renderer\n\n"
+           << "`halcyne-render` runs the same processor over an audio file and writes the result as a WAV\n"
+           << "file, with the parameters, a preset, the stage order and a tempo given on the command line.\n"
+           << "It is the way to batch-process files, compare settings, or check a preset without a host.\n\n"
+           << "- `halcyne-render --help` lists its options (with the Debian package: `man halcyne-render`).\n"
+           << "- `halcyne-render --list-params` lists every parameter id with its range and default, the\n"
+           << "  names and units that `--set ID=VALUE` takes.\n"
+           << "- Parameters are set before processing starts, as when a host restores a session, so nothing\n"
+           << "  ramps, and switching the reverb on switches the shimmer off, as in the plug-in.\n";
+    }
+}
+
+juce::String writeManual (const MeasuredFacts& facts)
+{
+    juce::String md;
+    writeIntroduction (md);
+    writeSignalFlow (md);
+    writeStageOrder (md);
+    writeInteractions (md);
+    writeParameters (md);
+    writeDivisions (md);
+    writePresets (md);
+    writeLatencyAndBypass (md, facts);
+    writeRenderer (md);
+    return md;
+}
+
+} // namespace halcyne::manual
