@@ -39,7 +39,7 @@ public:
         const auto rms = std::sqrt (meanOfTwoGain * (wet[leftSide] * wet[leftSide] + wet[rightSide] * wet[rightSide]));
         const auto a = shimmer::clamp01 ((fast.process (rms) - quietAmplitude) / busyRangeAmplitude);
         const auto v = slow.process (a);
-        activity = v * v * (3.0f - 2.0f * v);
+        activity = shimmer::easeInOut (v);
         return activity;
     }
 

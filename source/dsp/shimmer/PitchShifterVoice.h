@@ -85,7 +85,7 @@ public:
             }
 
             if (wrapped && jitter > 0.0f)
-                p += (2.0 * random.nextDouble() - 1.0) * (double) jitter;
+                p += randomBipolar() * (double) jitter;
 
             p = juce::jlimit (0.0, size - headEndMarginSamples, p);
             pos = p;
@@ -98,6 +98,9 @@ public:
     }
 
 private:
+    /** Uniform in −1…1. */
+    double randomBipolar() noexcept { return 2.0 * random.nextDouble() - 1.0; }
+
     /** Keeps a head just inside its grain, where the window is not yet back at zero. */
     static constexpr double headEndMarginSamples = 0.001;
 
