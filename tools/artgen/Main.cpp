@@ -5,6 +5,8 @@
 //     halcyne-artgen <output folder>              (normally resources/images)
 //     halcyne-artgen <folder> --overlay           (background with the control bounds outlined)
 //     halcyne-artgen <folder> --preview           (mock-up with logo, knobs and plates in place)
+//     halcyne-artgen <folder> --icon              (the application icon at 48, 128 and 256 px,
+//                                                  normally into packaging/icons)
 
 #include "ArtKit.h"
 
@@ -777,6 +779,72 @@ namespace
 
         return image;
     }
+
+    // -----------------------------------------------------------------------------------------
+    // Application icon: a dark plate with a glowing cyan ring and a violet pair of wings opening
+    // inside it. Drawn as vectors at each size, so every size is sharp.
+
+    constexpr int iconSizes[] { 48, 128, 256 };
+
+    juce::Image drawIcon (int size)
+    {
+        juce::Image image (juce::Image::ARGB, size, size, true);
+        const auto s = (float) size;
+
+        const auto plate = juce::Rectangle<float> (s, s).reduced (s * 0.04f);
+        const auto platePath = roundedPath (plate, s * 0.2f);
+
+        const juce::Point<float> centre (s * 0.5f, s * 0.52f);
+        const auto ringRadius = s * 0.3f;
+        const auto ring = juce::Rectangle<float> (ringRadius * 2.0f, ringRadius * 2.0f).withCentre (centre);
+
+        const auto glow = makeGlow (size, size, juce::jmax (2, size / 20), [&] (juce::Graphics& lg)
+        {
+            lg.setColour (cyan);
+            lg.drawEllipse (ring, s * 0.05f);
+        });
+
+        // One wing, from the bottom of the figure out to the upper left; the other is its mirror.
+        juce::Path wing;
+        const auto r = ringRadius;
+        wing.startNewSubPath (centre.x, centre.y + r * 0.6f);
+        wing.cubicTo (centre.x - r * 0.15f, centre.y - r * 0.05f, centre.x - r * 0.75f, centre.y - r * 0.55f,
+                      centre.x - r * 1.18f, centre.y - r * 0.72f);
+        wing.cubicTo (centre.x - r * 0.95f, centre.y - r * 0.2f, centre.x - r * 0.55f, centre.y + r * 0.3f,
+                      centre.x, centre.y + r * 0.6f);
+        wing.closeSubPath();
+        juce::Path wings (wing);
+        wings.addPath (wing, juce::AffineTransform::scale (-1.0f, 1.0f, centre.x, centre.y));
+
+        juce::Graphics g (image);
+
+        g.setGradientFill (juce::ColourGradient (panelTop, 0.0f, plate.getY(), panelBottom, 0.0f, plate.getBottom(), false));
+        g.fillPath (platePath);
+        g.setColour (juce::Colours::white.withAlpha (0.14f));
+        g.strokePath (platePath, juce::PathStrokeType (juce::jmax (1.0f, s * 0.012f)));
+
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (platePath);
+            g.setOpacity (0.9f);
+            g.drawImageAt (glow, 0, 0);
+        }
+
+        g.setColour (cyanHot);
+        g.drawEllipse (ring, juce::jmax (1.0f, s * 0.022f));
+
+        juce::ColourGradient wingFill (violet.brighter (0.3f), centre.x, centre.y - r * 0.7f,
+                                       cyan, centre.x, centre.y + r * 0.6f, false);
+        g.setGradientFill (wingFill);
+        g.fillPath (wings);
+
+        // A bright core where the wings meet.
+        const auto core = juce::Rectangle<float> (s * 0.06f, s * 0.06f).withCentre ({ centre.x, centre.y + r * 0.45f });
+        g.setColour (juce::Colours::white.withAlpha (0.9f));
+        g.fillEllipse (core);
+
+        return image;
+    }
 } // namespace
 } // namespace halcyne::art
 
@@ -816,6 +884,21 @@ int main (int argc, char** argv)
         const auto file = folder.getChildFile ("layout-overlay.png");
         writePng (drawLayoutOverlay (drawBackground()), file);
         std::cout << "wrote " << file.getFullPathName() << "\n";
+        return 0;
+    }
+
+    if (argc > 2 && juce::String (argv[2]) == "--icon")
+    {
+        for (const auto size : iconSizes)
+        {
+            const auto file = folder.getChildFile ("halcyne-" + juce::String (size) + ".png");
+            if (! writePng (drawIcon (size), file))
+            {
+                std::cerr << "cannot write " << file.getFullPathName() << "\n";
+                return 1;
+            }
+            std::cout << "wrote " << file.getFullPathName() << "\n";
+        }
         return 0;
     }
 
