@@ -191,7 +191,7 @@ TEST (PrimitivesDelayLine, ReadsTheValueTheRightDistanceBack)
 
         const auto whole = (int) std::floor (c.expectedDelay);
         const auto fraction = (float) (c.expectedDelay - whole);
-        const auto tolerance = fraction == 0.0f ? 0.0f : 1.0e-6f;
+        const auto tolerance = std::fpclassify (fraction) == FP_ZERO ? 0.0f : 1.0e-6f;
 
         for (int n = 0; n < (int) input.size(); ++n)
         {
@@ -378,16 +378,17 @@ TEST (PrimitivesOnePoleHighpass, RemovesDcAndPassesHighFrequencies)
         configured.sampleRate = c.sampleRate;
         configured.setCutoff (c.cutoffHz);
 
-        for (const auto frequencyHz : { (double) c.cutoffHz, 0.25 * c.sampleRate, 0.45 * c.sampleRate })
-        {
-            SCOPED_TRACE (juce::String (frequencyHz) + " Hz sine");
-            auto f = configured;
-            const auto gainDb = measureGainDb ([&] (float x) { return f.process (x); }, c.sampleRate, frequencyHz);
+        // -3 dB at the cutoff, flat well above it.
+        struct Probe { double frequencyHz, expectedGainDb, toleranceDb; };
 
-            if (frequencyHz == (double) c.cutoffHz)
-                EXPECT_NEAR (gainDb, -3.0103, 0.15);
-            else
-                EXPECT_NEAR (gainDb, 0.0, 0.1);
+        for (const auto& probe : { Probe { (double) c.cutoffHz, -3.0103, 0.15 },
+                                   Probe { 0.25 * c.sampleRate, 0.0, 0.1 },
+                                   Probe { 0.45 * c.sampleRate, 0.0, 0.1 } })
+        {
+            SCOPED_TRACE (juce::String (probe.frequencyHz) + " Hz sine");
+            auto f = configured;
+            const auto gainDb = measureGainDb ([&] (float x) { return f.process (x); }, c.sampleRate, probe.frequencyHz);
+            EXPECT_NEAR (gainDb, probe.expectedGainDb, probe.toleranceDb);
         }
 
         auto f = configured;
@@ -707,7 +708,7 @@ TEST (PrimitivesModulatedAllpass, DelayStaysBetweenOneSampleAndTheEndOfTheLine)
 
         int firstEcho = 0;
         for (int n = 1; n < (int) h.size() && firstEcho == 0; ++n)
-            if (h[(size_t) n] != 0.0f)
+            if (std::fpclassify (h[(size_t) n]) != FP_ZERO)
                 firstEcho = n;
 
         EXPECT_EQ (firstEcho, c.expectedEchoAt);
