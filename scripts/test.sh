@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: installs what the build needs, builds every
 # target in Release, checks the bundles for undefined symbols and runs all tests (unit
-# tests and the host-level tests that load the built VST3 and LV2 bundles).
+# tests and the host-level tests that load the built VST3 and LV2 bundles), then builds the
+# Debian package and checks it from the outside.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${HALCYNE_BUILD_DIR:-$ROOT/build}"
@@ -10,6 +11,9 @@ bash "$ROOT/scripts/setup.sh"
 bash "$ROOT/scripts/build.sh"
 bash "$ROOT/scripts/check-bundles.sh" "$BUILD_DIR"
 
-# Tests that open windows run under a virtual display.
+# Tests that open windows run under a virtual display. The package tests run last, against the
+# package built from this build.
 cd "$BUILD_DIR"
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j 2
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j 2 -LE package
+bash "$ROOT/scripts/package.sh"
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -L package

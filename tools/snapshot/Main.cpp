@@ -134,7 +134,7 @@ int main (int argc, char** argv)
         if (halcyne::stageOrderToText (halcyne::parseStageOrder (order)) != order)
             return fail ("the order must be a permutation of G, D and R, got \"" + order + "\"");
 
-        processor.parameters.state.setProperty (stageOrderProperty, order, nullptr);
+        processor.parameters.state.setProperty (halcyne::stageOrderProperty, order, nullptr);
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
