@@ -48,6 +48,12 @@ bool HalcyneAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* HalcyneAudioProcessor::getBypassParameter() const
 {
+    // The LV2 wrapper would set this parameter from its lv2:enabled port before every block, over
+    // any value the host gives the parameter itself. Without a bypass parameter the wrapper leaves
+    // "bypass" to the host and calls processBlockBypassed while the port is off.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
+
     return parameters.getParameter (ParamIDs::bypass);
 }
 
@@ -97,6 +103,19 @@ void HalcyneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     if (auto xml = parseStateBlob (data, sizeInBytes))
         applyStateXml (parameters, *xml);
+
+    if (wrapperType == wrapperType_LV2)
+        announceParameterValuesToHost();
+}
+
+// The LV2 wrapper tells its host only about values that change after it has attached its
+// listener, and it does not answer patch:Get. Notifying every parameter queues a patch:Set for
+// each one, which the wrapper sends on its next run. The values stay as they are: the tree's
+// adapter re-reads the parameter's own value, which is the value it already holds.
+void HalcyneAudioProcessor::announceParameterValuesToHost()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 //==============================================================================
@@ -185,11 +204,26 @@ void HalcyneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     blockSettings = readSettings();
     engine.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels(), blockSettings);
     setLatencySamples (engine.getLatencySamples());
+
+    if (wrapperType == wrapperType_LV2)
+        announceParameterValuesToHost();
 }
 
 void HalcyneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processWithEngine (buffer, false);
+}
+
+// The host's own bypass takes the same path as the parameter: latency kept, crossfaded.
+void HalcyneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processWithEngine (buffer, true);
+}
+
+void HalcyneAudioProcessor::processWithEngine (juce::AudioBuffer<float>& buffer, bool bypassedByHost)
+{
     blockSettings = readSettings();
+    blockSettings.bypass = blockSettings.bypass || bypassedByHost;
 
     HostTransport transport;
     if (auto* host = getPlayHead())

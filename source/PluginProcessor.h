@@ -32,6 +32,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -71,6 +73,8 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
     void publishStageOrder();
+    void announceParameterValuesToHost();
+    void processWithEngine (juce::AudioBuffer<float>& buffer, bool bypassedByHost);
     void handleAsyncUpdate() override;
     void switchOffOtherSpaceSwitch (const juce::String& switchedOnID);
 

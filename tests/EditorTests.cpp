@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "PluginProcessor.h"
+#include "TestHelpers.h"
 #include "ui/HalcyneLookAndFeel.h"
 #include "ui/LifecycleDisplay.h"
 #include "ui/ParameterControls.h"
@@ -18,6 +19,7 @@
 namespace
 {
 using namespace halcyne;
+using halcyne::test::ScopedTemporaryHome;
 
 enum class Kind { knob, toggle, combo };
 
@@ -79,34 +81,6 @@ const std::vector<ControlRow>& layoutTable()
 
 constexpr int firstControlChild = 4; // animation, preset bar, stage view, "BYPASS"
 
-/** Points HOME at an empty temporary folder for the life of the object, so that the preset
-    bar's listing (which creates the user preset folder) leaves the real home alone. */
-struct ScopedTemporaryHome
-{
-    ScopedTemporaryHome()
-    {
-        if (const char* home = std::getenv ("HOME"))
-            oldHome = home;
-
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("halcyne-editor-home", {}, false);
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedTemporaryHome()
-    {
-        if (oldHome.has_value())
-            ::setenv ("HOME", oldHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        folder.deleteRecursively();
-    }
-
-    juce::File folder;
-    std::optional<std::string> oldHome;
-};
 
 class EditorTest : public ::testing::Test
 {

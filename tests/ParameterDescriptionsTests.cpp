@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
+#include "TestHelpers.h"
 #include "params/ParameterDescriptions.h"
 #include "params/ParameterTable.h"
 #include "ui/ParameterControls.h"
@@ -18,6 +19,7 @@
 namespace
 {
 using namespace halcyne;
+using halcyne::test::ScopedTemporaryHome;
 
 int countSentences (const juce::String& text)
 {
@@ -68,34 +70,6 @@ TEST (ParameterDescriptions, EverySectionHasATitle)
         EXPECT_GT (std::strlen (sectionTitle (spec.section)), 0u) << spec.id;
 }
 
-/** Points HOME at an empty temporary folder while the editor is open, so that the preset bar
-    (which creates the user preset folder) leaves the real home alone. */
-struct TemporaryHome
-{
-    TemporaryHome()
-    {
-        if (const char* home = std::getenv ("HOME"))
-            oldHome = home;
-
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("halcyne-descriptions-home", {}, false);
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        if (oldHome.has_value())
-            ::setenv ("HOME", oldHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        folder.deleteRecursively();
-    }
-
-    juce::File folder;
-    std::optional<std::string> oldHome;
-};
 
 /** One control of the editor as a user sees it: its kind, its caption and what it shows. */
 struct ShownControl
@@ -133,7 +107,7 @@ std::vector<ShownControl> shownControls (juce::Component& editor)
 // of the described kind and carry the described caption.
 TEST (ParameterDescriptions, MatchTheEditorsControlsAndCaptions)
 {
-    TemporaryHome home;
+    ScopedTemporaryHome home;
     HalcyneAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);

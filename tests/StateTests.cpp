@@ -216,10 +216,13 @@ TEST (State, NonFiniteAndOutOfRangeValues)
 TEST (State, TextsThatTrapTheXmlParserAreRefused)
 {
     // Found by fuzzing: invalid UTF-8 at the end of the text made the parser read past it, and
-    // a processing instruction followed by text made it loop for ever. Both are refused now.
+    // a processing instruction followed by text made it loop for ever. 40 000 real levels
+    // behind "/>" in text, or behind end tags in a comment, crashed it with a stack overflow
+    // before the nesting check followed XML's lexical rules. All are refused now.
     const auto regressions = juce::File (HALCYNE_SOURCE_DIR).getChildFile ("fuzz/regressions");
 
-    for (const auto* name : { "state/invalid-utf8-at-the-end.bin", "state/processing-instruction-then-text.bin" })
+    for (const auto* name : { "state/invalid-utf8-at-the-end.bin", "state/processing-instruction-then-text.bin",
+                              "state/close-markers-in-text-deep-nesting.bin", "state/end-tags-in-comment-deep-nesting.bin" })
     {
         SCOPED_TRACE (name);
         juce::MemoryBlock blob;
@@ -456,24 +459,11 @@ TEST (State, OversizedStateIsRefused)
     EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 44.0f);
 }
 
-TEST (State, CraftedNestingRegressionsAreRefused)
+
+TEST (State, CraftedNestingPresetsAreRefused)
 {
-    // 40 000 real levels behind "/>" in text, or behind end tags in a comment or an "entity":
-    // each crashed the parser with a stack overflow before the nesting check followed XML's
-    // lexical rules.
+    // The same crafted nesting as a preset file, and end tags hidden in an "entity".
     const auto regressions = juce::File (HALCYNE_SOURCE_DIR).getChildFile ("fuzz/regressions");
-
-    for (const auto* name : { "state/close-markers-in-text-deep-nesting.bin", "state/end-tags-in-comment-deep-nesting.bin" })
-    {
-        SCOPED_TRACE (name);
-        juce::MemoryBlock blob;
-        ASSERT_TRUE (regressions.getChildFile (name).loadFileAsData (blob));
-
-        HalcyneAudioProcessor p;
-        setParam (p, "gateDepth", 33.0f);
-        p.setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 33.0f);
-    }
 
     for (const auto* name : { "preset/close-markers-in-text-deep-nesting.hcnpreset", "preset/end-tags-in-entity-deep-nesting.hcnpreset" })
     {

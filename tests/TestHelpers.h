@@ -5,6 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace halcyne::test
@@ -112,5 +115,34 @@ inline int firstAbove (const juce::AudioBuffer<float>& b, int channel, float thr
             return n;
     return -1;
 }
+
+/** Points HOME at an empty temporary folder for the life of the object, so that the preset
+    bar's listing (which creates the user preset folder) leaves the real home alone. */
+struct ScopedTemporaryHome
+{
+    ScopedTemporaryHome()
+    {
+        if (const char* home = std::getenv ("HOME"))
+            oldHome = home;
+
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("halcyne-test-home", {}, false);
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedTemporaryHome()
+    {
+        if (oldHome.has_value())
+            ::setenv ("HOME", oldHome->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+
+        folder.deleteRecursively();
+    }
+
+    juce::File folder;
+    std::optional<std::string> oldHome;
+};
 
 } // namespace halcyne::test
