@@ -117,7 +117,7 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
     EXPECT_EQ (d.name, "Halcyne");
     EXPECT_EQ (d.manufacturerName, "Vexa Production");
     if (formatName == "VST3")
-        EXPECT_EQ (d.version, "0.1.59");   // LV2 descriptions carry no version
+        EXPECT_EQ (d.version, HALCYNE_VERSION);   // LV2 descriptions carry no version
     EXPECT_FALSE (d.isInstrument);
     if (formatName == "VST3")
         EXPECT_EQ (d.category, "Fx|Delay|Reverb");
