@@ -28,27 +28,27 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : parameterTable())
+    for (const auto& row : parameterTable())
     {
-        const juce::ParameterID id { spec.id, 1 };
+        const juce::ParameterID id { row.id, 1 };
 
-        switch (spec.kind)
+        switch (row.kind)
         {
             case ParameterKind::toggle:
                 layout.add (std::make_unique<juce::AudioParameterBool> (
-                    id, spec.name, spec.defaultValue > 0.5f,
-                    juce::AudioParameterBoolAttributes().withMeta (spec.isMeta)));
+                    id, row.name, row.defaultValue > 0.5f,
+                    juce::AudioParameterBoolAttributes().withMeta (row.isMeta)));
                 break;
 
             case ParameterKind::number:
                 layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, spec.skew),
-                    spec.defaultValue, juce::AudioParameterFloatAttributes().withLabel (spec.unit)));
+                    id, row.name, juce::NormalisableRange<float> (row.minimum, row.maximum, row.step, row.skew),
+                    row.defaultValue, juce::AudioParameterFloatAttributes().withLabel (row.unit)));
                 break;
 
             case ParameterKind::choice:
                 layout.add (std::make_unique<juce::AudioParameterChoice> (
-                    id, spec.name, getCombinedDivisionNames(), (int) spec.defaultValue));
+                    id, row.name, getCombinedDivisionNames(), (int) row.defaultValue));
                 break;
         }
     }

@@ -66,8 +66,8 @@ TEST (ParameterDescriptions, EveryParameterHasOneInTableOrder)
 
 TEST (ParameterDescriptions, EverySectionHasATitle)
 {
-    for (const auto& spec : parameterTable())
-        EXPECT_GT (std::strlen (sectionTitle (spec.section)), 0u) << spec.id;
+    for (const auto& row : parameterTable())
+        EXPECT_GT (std::strlen (sectionTitle (row.section)), 0u) << row.id;
 }
 
 
@@ -116,13 +116,13 @@ TEST (ParameterDescriptions, MatchTheEditorsControlsAndCaptions)
     EXPECT_EQ (controlsBefore.size(), parameterTable().size()) << "every control stands for one parameter";
     std::set<size_t> matched;
 
-    for (const auto& spec : parameterTable())
+    for (const auto& row : parameterTable())
     {
-        SCOPED_TRACE (spec.id);
-        const auto* d = findParameterDescription (spec.id);
+        SCOPED_TRACE (row.id);
+        const auto* d = findParameterDescription (row.id);
         ASSERT_NE (d, nullptr);
 
-        auto* parameter = processor.parameters.getParameter (spec.id);
+        auto* parameter = processor.parameters.getParameter (row.id);
         ASSERT_NE (parameter, nullptr);
         const auto original = parameter->getValue();
         const auto before = shownControls (*editor);

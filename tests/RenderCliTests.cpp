@@ -132,18 +132,18 @@ TEST_F (RenderCli, ListingComesFromTheTableWithExactValuesAndUnits)
     const auto lines = listingById();
     ASSERT_EQ (lines.size(), table.size());
 
-    for (const auto& spec : table)
+    for (const auto& row : table)
     {
-        SCOPED_TRACE (spec.id);
-        ASSERT_EQ (lines.count (spec.id), 1u);
-        const auto& line = lines.at (spec.id);
-        EXPECT_TRUE (line.contains (spec.name));
+        SCOPED_TRACE (row.id);
+        ASSERT_EQ (lines.count (row.id), 1u);
+        const auto& line = lines.at (row.id);
+        EXPECT_TRUE (line.contains (row.name));
 
         // Every printed number reads back as the table's float: no "4.000001", no "0.200000003".
-        const auto rangeStart = line.fromFirstOccurrenceOf (spec.name, false, false).trimStart();
-        EXPECT_EQ (std::strtof (rangeStart.toRawUTF8(), nullptr), spec.minimum) << line;
-        EXPECT_EQ (std::strtof (wordAfter (line, " .. ").toRawUTF8(), nullptr), spec.maximum) << line;
-        EXPECT_EQ (std::strtof (wordAfter (line, "default").toRawUTF8(), nullptr), spec.defaultValue) << line;
+        const auto rangeStart = line.fromFirstOccurrenceOf (row.name, false, false).trimStart();
+        EXPECT_EQ (std::strtof (rangeStart.toRawUTF8(), nullptr), row.minimum) << line;
+        EXPECT_EQ (std::strtof (wordAfter (line, " .. ").toRawUTF8(), nullptr), row.maximum) << line;
+        EXPECT_EQ (std::strtof (wordAfter (line, "default").toRawUTF8(), nullptr), row.defaultValue) << line;
     }
 
     struct Expected { const char* id; const char* text; };
@@ -169,12 +169,12 @@ TEST_F (RenderCli, BothEndsOfEveryRangeAreAcceptedAsListed)
     const auto lines = listingById();
     juce::StringArray minimums, maximums;
 
-    for (const auto& spec : halcyne::parameterTable())
+    for (const auto& row : halcyne::parameterTable())
     {
-        const auto& line = lines.at (spec.id);
-        const auto minText = line.fromFirstOccurrenceOf (spec.name, false, false).trimStart().upToFirstOccurrenceOf (" ", false, false);
-        minimums.addArray ({ "--set", juce::String (spec.id) + "=" + minText });
-        maximums.addArray ({ "--set", juce::String (spec.id) + "=" + wordAfter (line, " .. ") });
+        const auto& line = lines.at (row.id);
+        const auto minText = line.fromFirstOccurrenceOf (row.name, false, false).trimStart().upToFirstOccurrenceOf (" ", false, false);
+        minimums.addArray ({ "--set", juce::String (row.id) + "=" + minText });
+        maximums.addArray ({ "--set", juce::String (row.id) + "=" + wordAfter (line, " .. ") });
     }
 
     for (const auto& settings : { minimums, maximums })
@@ -191,21 +191,21 @@ TEST_F (RenderCli, TheNextFloatOutsideEitherEndIsRefused)
     // One parameter of each distinct range: the check is the same for all that share one.
     std::set<std::pair<float, float>> rangesSeen;
 
-    for (const auto& spec : halcyne::parameterTable())
+    for (const auto& row : halcyne::parameterTable())
     {
-        if (! rangesSeen.insert ({ spec.minimum, spec.maximum }).second)
+        if (! rangesSeen.insert ({ row.minimum, row.maximum }).second)
             continue;
 
-        const float outside[] { std::nextafter (spec.minimum, -std::numeric_limits<float>::infinity()),
-                                std::nextafter (spec.maximum, std::numeric_limits<float>::infinity()) };
+        const float outside[] { std::nextafter (row.minimum, -std::numeric_limits<float>::infinity()),
+                                std::nextafter (row.maximum, std::numeric_limits<float>::infinity()) };
 
         for (auto value : outside)
         {
             const auto text = exactText (value);
-            SCOPED_TRACE (juce::String (spec.id) + "=" + text);
-            const auto r = render ({ "--set", juce::String (spec.id) + "=" + text });
+            SCOPED_TRACE (juce::String (row.id) + "=" + text);
+            const auto r = render ({ "--set", juce::String (row.id) + "=" + text });
             EXPECT_NE (r.exitCode, 0);
-            EXPECT_TRUE (r.output.contains ("value " + text + " for " + spec.id + " is outside its range ")) << r.output;
+            EXPECT_TRUE (r.output.contains ("value " + text + " for " + row.id + " is outside its range ")) << r.output;
             EXPECT_FALSE (output.exists());
         }
     }

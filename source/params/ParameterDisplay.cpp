@@ -28,9 +28,9 @@ namespace
     }
 }
 
-juce::String formatReadout (const ParameterSpec& spec, double value)
+juce::String formatReadout (const ParameterRow& row, double value)
 {
-    const auto decimals = decimalsFor (spec.display, value);
+    const auto decimals = decimalsFor (row.display, value);
     juce::String text (value, decimals);
 
     // A host that restores a normalised value can land a hair below zero.
@@ -38,11 +38,11 @@ juce::String formatReadout (const ParameterSpec& spec, double value)
     if (roundsToZero)
         text = juce::String (0.0, decimals);
 
-    if (spec.display == ValueDisplay::signedDecibels && (value >= 0.0 || roundsToZero))
+    if (row.display == ValueDisplay::signedDecibels && (value >= 0.0 || roundsToZero))
         text = "+" + text;
 
-    if (*spec.unit != 0)
-        text << " " << spec.unit;
+    if (*row.unit != 0)
+        text << " " << row.unit;
 
     return text;
 }

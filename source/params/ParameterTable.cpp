@@ -23,14 +23,14 @@ namespace
 
     bool isOn (float v) noexcept { return v > 0.5f; }
 
-    constexpr ParameterSpec toggle (const char* id, const char* name, Section section, bool on,
+    constexpr ParameterRow toggle (const char* id, const char* name, Section section, bool on,
                                     void (*apply) (S&, float) noexcept, bool isMeta = false)
     {
         return { id, name, section, Kind::toggle, 0.0f, 1.0f, 1.0f, 1.0f, on ? 1.0f : 0.0f, "",
                  Display::onOff, isMeta, apply };
     }
 
-    constexpr ParameterSpec number (const char* id, const char* name, Section section,
+    constexpr ParameterRow number (const char* id, const char* name, Section section,
                                     float minimum, float maximum, float step, float skew, float defaultValue,
                                     const char* unit, Display display, void (*apply) (S&, float) noexcept)
     {
@@ -38,14 +38,14 @@ namespace
                  display, false, apply };
     }
 
-    constexpr ParameterSpec division (const char* id, const char* name, Section section,
+    constexpr ParameterRow division (const char* id, const char* name, Section section,
                                       void (*apply) (S&, float) noexcept)
     {
         return { id, name, section, Kind::choice, 0.0f, divisionCount - 1.0f, 1.0f, 1.0f, defaultDivision, "",
                  Display::division, false, apply };
     }
 
-    const std::array<ParameterSpec, numParameters> table {
+    const std::array<ParameterRow, numParameters> table {
         toggle (P::bypass, "Bypass", Section::master, false,
                 [] (S& s, float v) noexcept { s.bypass = isOn (v); }),
         number (P::inputGain, "Input Gain", Section::master, -24.0f, 24.0f, 0.01f, 1.0f, 0.0f, "dB", Display::signedDecibels,
@@ -143,16 +143,16 @@ namespace
     };
 } // namespace
 
-const std::array<ParameterSpec, numParameters>& parameterTable() noexcept
+const std::array<ParameterRow, numParameters>& parameterTable() noexcept
 {
     return table;
 }
 
-const ParameterSpec* findParameterSpec (const char* id) noexcept
+const ParameterRow* findParameterRow (const char* id) noexcept
 {
-    for (const auto& spec : table)
-        if (std::strcmp (spec.id, id) == 0)
-            return &spec;
+    for (const auto& row : table)
+        if (std::strcmp (row.id, id) == 0)
+            return &row;
 
     return nullptr;
 }

@@ -28,7 +28,7 @@ enum class ParameterSection { master, gate, delay, reverb, shimmer };
 /** Everything about one parameter: the host sees id, name, range, step, skew, default and
     unit; the editor and the renderer read the display; apply() writes a value, in the
     parameter's own units, into the engine's settings. */
-struct ParameterSpec
+struct ParameterRow
 {
     const char* id;
     const char* name;
@@ -48,9 +48,9 @@ struct ParameterSpec
 inline constexpr int numParameters = 40;
 
 /** The host-visible parameters, in host order. */
-const std::array<ParameterSpec, numParameters>& parameterTable() noexcept;
+const std::array<ParameterRow, numParameters>& parameterTable() noexcept;
 
-/** The spec with this id, or nullptr. */
-const ParameterSpec* findParameterSpec (const char* id) noexcept;
+/** The table row with this id, or nullptr. */
+const ParameterRow* findParameterRow (const char* id) noexcept;
 
 } // namespace halcyne

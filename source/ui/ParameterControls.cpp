@@ -54,8 +54,8 @@ ParameterKnob::~ParameterKnob() = default;
 
 void ParameterKnob::updateReadout()
 {
-    const auto* spec = findParameterSpec (parameterID.toRawUTF8());
-    const auto text = spec != nullptr ? formatReadout (*spec, slider.getValue()) : juce::String (slider.getValue(), 1);
+    const auto* row = findParameterRow (parameterID.toRawUTF8());
+    const auto text = row != nullptr ? formatReadout (*row, slider.getValue()) : juce::String (slider.getValue(), 1);
     readoutLabel.setText (text, juce::dontSendNotification);
 }
 

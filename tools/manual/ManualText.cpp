@@ -32,9 +32,9 @@ namespace
         return juce::String (text, (size_t) (result.ptr - text));
     }
 
-    juce::String withUnit (float value, const ParameterSpec& spec)
+    juce::String withUnit (float value, const ParameterRow& row)
     {
-        return *spec.unit != 0 ? number (value) + " " + spec.unit : number (value);
+        return *row.unit != 0 ? number (value) + " " + row.unit : number (value);
     }
 
     juce::String divisionName (float choice)
@@ -42,9 +42,9 @@ namespace
         return getCombinedDivisionNames()[juce::roundToInt (choice)];
     }
 
-    juce::String rangeText (const ParameterSpec& spec)
+    juce::String rangeText (const ParameterRow& row)
     {
-        switch (spec.kind)
+        switch (row.kind)
         {
             case ParameterKind::toggle:
                 return "off or on";
@@ -58,28 +58,28 @@ namespace
                 break;
         }
 
-        return number (spec.minimum) + " to " + withUnit (spec.maximum, spec);
+        return number (row.minimum) + " to " + withUnit (row.maximum, row);
     }
 
-    juce::String defaultText (const ParameterSpec& spec)
+    juce::String defaultText (const ParameterRow& row)
     {
-        switch (spec.kind)
+        switch (row.kind)
         {
-            case ParameterKind::toggle: return spec.defaultValue > 0.5f ? "on" : "off";
-            case ParameterKind::choice: return divisionName (spec.defaultValue);
+            case ParameterKind::toggle: return row.defaultValue > 0.5f ? "on" : "off";
+            case ParameterKind::choice: return divisionName (row.defaultValue);
             case ParameterKind::number: break;
         }
 
-        return withUnit (spec.defaultValue, spec);
+        return withUnit (row.defaultValue, row);
     }
 
-    juce::String stepText (const ParameterSpec& spec)
+    juce::String stepText (const ParameterRow& row)
     {
-        if (spec.kind != ParameterKind::number)
+        if (row.kind != ParameterKind::number)
             return {};
 
-        auto text = "step " + withUnit (spec.step, spec);
-        if (spec.skew < 1.0f)
+        auto text = "step " + withUnit (row.step, row);
+        if (row.skew < 1.0f)
             text << "; the control gives the lower part of the range more travel";
         return text;
     }
@@ -89,9 +89,9 @@ namespace
         return juce::String (caption).toUpperCase();
     }
 
-    juce::String editorPlace (const ParameterSpec& spec, const ParameterDescription& d)
+    juce::String editorPlace (const ParameterRow& row, const ParameterDescription& d)
     {
-        const juce::String panel = sectionTitle (spec.section);
+        const juce::String panel = sectionTitle (row.section);
 
         switch (d.control)
         {
@@ -221,19 +221,19 @@ namespace
            << "  echoes only: the first echo is clean and every repeat passes them once more.\n\n";
     }
 
-    void writeParameterEntry (juce::String& md, const ParameterSpec& spec)
+    void writeParameterEntry (juce::String& md, const ParameterRow& row)
     {
-        const auto* d = findParameterDescription (spec.id);
+        const auto* d = findParameterDescription (row.id);
         jassert (d != nullptr);
         if (d == nullptr)
             return;
 
-        md << "#### " << spec.name << "\n\n"
-           << "- **Editor:** " << editorPlace (spec, *d) << "\n"
-           << "- **Host name and id:** " << spec.name << " (`" << spec.id << "`)\n"
-           << "- **Values:** " << rangeText (spec) << "; default " << defaultText (spec);
+        md << "#### " << row.name << "\n\n"
+           << "- **Editor:** " << editorPlace (row, *d) << "\n"
+           << "- **Host name and id:** " << row.name << " (`" << row.id << "`)\n"
+           << "- **Values:** " << rangeText (row) << "; default " << defaultText (row);
 
-        const auto step = stepText (spec);
+        const auto step = stepText (row);
         if (step.isNotEmpty())
             md << "; " << step;
 
@@ -259,13 +259,13 @@ namespace
            << "|---|---|---|---|---|---|\n";
 
         for (const auto section : sectionsInEditorOrder)
-            for (const auto& spec : table)
-                if (spec.section == section)
-                    if (const auto* d = findParameterDescription (spec.id))
-                        md << "| " << sectionTitle (spec.section) << " | " << shortEditorName (*d) << " | " << spec.name
-                           << " | `" << spec.id << "` | "
-                           << (spec.kind == ParameterKind::choice ? juce::String ("note value") : rangeText (spec))
-                           << " | " << defaultText (spec) << " |\n";
+            for (const auto& row : table)
+                if (row.section == section)
+                    if (const auto* d = findParameterDescription (row.id))
+                        md << "| " << sectionTitle (row.section) << " | " << shortEditorName (*d) << " | " << row.name
+                           << " | `" << row.id << "` | "
+                           << (row.kind == ParameterKind::choice ? juce::String ("note value") : rangeText (row))
+                           << " | " << defaultText (row) << " |\n";
 
         md << "\n";
 
@@ -273,9 +273,9 @@ namespace
         {
             md << "### " << sectionTitle (section) << "\n\n";
 
-            for (const auto& spec : table)
-                if (spec.section == section)
-                    writeParameterEntry (md, spec);
+            for (const auto& row : table)
+                if (row.section == section)
+                    writeParameterEntry (md, row);
         }
     }
 

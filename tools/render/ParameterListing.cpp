@@ -20,9 +20,9 @@ namespace
         return (text + " ").paddedRight (' ', width);
     }
 
-    juce::String withUnit (const juce::String& text, const ParameterSpec& spec)
+    juce::String withUnit (const juce::String& text, const ParameterRow& row)
     {
-        return *spec.unit != 0 ? text + " " + spec.unit : text;
+        return *row.unit != 0 ? text + " " + row.unit : text;
     }
 
     juce::String divisionName (float choice)
@@ -31,22 +31,22 @@ namespace
         return names[juce::roundToInt (choice)];
     }
 
-    juce::String describeDefault (const ParameterSpec& spec)
+    juce::String describeDefault (const ParameterRow& row)
     {
-        auto text = "default " + withUnit (shortestText (spec.defaultValue), spec);
+        auto text = "default " + withUnit (shortestText (row.defaultValue), row);
 
-        if (spec.display == ValueDisplay::division)
-            text << " (" << divisionName (spec.defaultValue) << ")";
+        if (row.display == ValueDisplay::division)
+            text << " (" << divisionName (row.defaultValue) << ")";
 
         return text;
     }
 
-    juce::String describeValues (const ParameterSpec& spec)
+    juce::String describeValues (const ParameterRow& row)
     {
-        if (spec.kind == ParameterKind::toggle)
+        if (row.kind == ParameterKind::toggle)
             return "toggle: 0 off, 1 on";
 
-        if (spec.display != ValueDisplay::division)
+        if (row.display != ValueDisplay::division)
             return {};
 
         juce::StringArray values;
@@ -63,15 +63,15 @@ juce::String describeParameters()
 {
     juce::String text;
 
-    for (const auto& spec : parameterTable())
+    for (const auto& row : parameterTable())
     {
-        const auto range = shortestText (spec.minimum) + " .. " + shortestText (spec.maximum);
+        const auto range = shortestText (row.minimum) + " .. " + shortestText (row.maximum);
 
-        const auto line = column (spec.id, idColumnChars)
-                        + column (spec.name, nameColumnChars)
-                        + column (withUnit (range, spec), rangeColumnChars)
-                        + column (describeDefault (spec), defaultColumnChars)
-                        + describeValues (spec);
+        const auto line = column (row.id, idColumnChars)
+                        + column (row.name, nameColumnChars)
+                        + column (withUnit (range, row), rangeColumnChars)
+                        + column (describeDefault (row), defaultColumnChars)
+                        + describeValues (row);
 
         text << line.trimEnd() << "\n";
     }

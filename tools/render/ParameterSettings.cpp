@@ -34,21 +34,21 @@ namespace
 
     /** Whether a value lies in the range once held in the parameter's own precision: the text
         "0.2" reads as a double a hair below the float 0.2f that starts reverbDecay's range. */
-    bool isInRange (const ParameterSpec& spec, double value)
+    bool isInRange (const ParameterRow& row, double value)
     {
         if (std::abs (value) > (double) std::numeric_limits<float>::max())
             return false;
 
         const auto asFloat = (float) value;
-        return asFloat >= spec.minimum && asFloat <= spec.maximum;
+        return asFloat >= row.minimum && asFloat <= row.maximum;
     }
 
     bool applySetting (HalcyneAudioProcessor& processor, const ParameterSetting& setting, juce::String& error)
     {
-        const auto* spec = findParameterSpec (setting.id.toRawUTF8());
+        const auto* row = findParameterRow (setting.id.toRawUTF8());
         auto* parameter = processor.parameters.getParameter (setting.id);
 
-        if (spec == nullptr || parameter == nullptr)
+        if (row == nullptr || parameter == nullptr)
         {
             error = "unknown parameter '" + setting.id + "' (see --list-params)";
             return false;
@@ -62,10 +62,10 @@ namespace
             return false;
         }
 
-        if (! isInRange (*spec, value))
+        if (! isInRange (*row, value))
         {
             error = "value " + setting.valueText + " for " + setting.id + " is outside its range "
-                    + shortestText (spec->minimum) + " .. " + shortestText (spec->maximum);
+                    + shortestText (row->minimum) + " .. " + shortestText (row->maximum);
             return false;
         }
 
