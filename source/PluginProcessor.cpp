@@ -1,7 +1,6 @@
 #include "PluginProcessor.h"
 #include "ExactParameterDefaults.h"
 #include "StateXml.h"
-#include "dsp/NoteDivision.h"
 #include "ui/PluginEditor.h"
 
 namespace halcyne
