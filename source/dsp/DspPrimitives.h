@@ -3,6 +3,7 @@
 // The small DSP building blocks the stages are made of, one per header under primitives/.
 
 #include "primitives/Smoothstep.h"
+#include "primitives/FastSine.h"
 #include "primitives/DelayLine.h"
 #include "primitives/OnePoleLowpass.h"
 #include "primitives/OnePoleHighpass.h"

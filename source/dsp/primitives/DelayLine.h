@@ -84,10 +84,11 @@ struct InterpolatedDelayLine
         while (r < 0.0)
             r += (double) length;
 
-        const auto fl = std::floor (r);
-        const auto i0 = ((int) fl) % length;
-        const auto i1 = (i0 + 1) % length;
-        const auto f = (float) (r - fl);
+        // r is now in [0, length]: truncation is its floor, and one step wraps an index.
+        const auto whole = (int) r;
+        const auto i0 = whole >= length ? whole - length : whole;
+        const auto i1 = i0 + 1 >= length ? 0 : i0 + 1;
+        const auto f = (float) (r - (double) whole);
         const auto* data = buffer.getReadPointer (0);
         const auto x0 = data[i0];
         return x0 + f * (data[i1] - x0);

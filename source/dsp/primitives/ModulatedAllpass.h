@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DelayLine.h"
+#include "FastSine.h"
 #include <algorithm>
 #include <cmath>
 
@@ -36,12 +37,12 @@ struct ModulatedAllpass
 
     float process (float x) noexcept
     {
-        const auto s = std::sin (lfoPhase);
+        const auto s = sineToFloat (lfoPhase);
         lfoPhase += lfoInc;
         if (lfoPhase >= juce::MathConstants<double>::twoPi)
             lfoPhase -= juce::MathConstants<double>::twoPi;
 
-        auto d = std::max ((float) s * depthSamples + delaySamples, minDelaySamples);
+        auto d = std::max (s * depthSamples + delaySamples, minDelaySamples);
         d = juce::jlimit (0.0f, line.maxReadDistance(), d);
 
         const auto y = line.read ((double) d);

@@ -99,6 +99,8 @@ void FdnReverb::prepare (double newSampleRate)
         dampers[(size_t) i].reset();
         phaseFast[(size_t) i] = initialFastPhase (i);
         phaseSlow[(size_t) i] = initialSlowPhase (i);
+        phaseFastIncrement[(size_t) i] = fastRatesHz[(size_t) i] / sampleRate;
+        phaseSlowIncrement[(size_t) i] = slowRatesHz[(size_t) i] / sampleRate;
     }
 
     preDelayLine.prepare (sampleRate, preDelayCapacitySeconds);
@@ -127,6 +129,20 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
 
     for (auto& d : dampers)
         d.setCutoff (cutoffHz);
+
+    // Per-line delay and decay gain for the wanted RT60; they change only with the settings.
+    const auto fs = (float) sampleRate;
+    const auto decay = std::max (settings.decaySeconds, shortestDecaySeconds);
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        lineDelaySamples[i] = lineLengthsMs[i] * 0.001f * fs * lengthScale;
+        const auto t = lineLengthsMs[i] * 0.001f * lengthScale;
+        lineGains[i] = std::min (std::pow (10.0f, -3.0f * t / decay), largestLineGain);
+    }
+
+    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
+        earlyTapSamples[k] = earlyTapMs[k] * 0.001f * fs * lengthScale + 1.0f;
 }
 
 void FdnReverb::reset() noexcept
@@ -153,12 +169,10 @@ int FdnReverb::longestMemorySamples() const noexcept
 
 void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcept
 {
-    const auto lengthScaleArg = lengthScale;
     const auto depthFast = modDepthFastSamples;
     const auto depthSlow = modDepthSlowSamples;
 
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
-    const auto fs = (float) sampleRate;
 
     // Mono sum through the pre-delay; the read follows the write, so 0 ms passes the current sample.
     const auto mono = (inL + inR) * 0.5f;
@@ -175,28 +189,25 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
         const auto s1 = std::sin (twoPi * (float) phaseFast[i]);
         const auto s2 = std::sin (twoPi * (float) phaseSlow[i]);
 
-        auto d = lineLengthsMs[i] * 0.001f * fs * lengthScaleArg + s1 * depthFast + s2 * depthSlow;
+        auto d = lineDelaySamples[i] + s1 * depthFast + s2 * depthSlow;
         d = std::max (d, 1.0f);
         d = std::min (d, lines[i].maxReadDistance());
         y[i] = lines[i].read (d);
 
-        phaseSlow[i] += slowRatesHz[i] / sampleRate;
-        phaseFast[i] += fastRatesHz[i] / sampleRate;
+        phaseSlow[i] += phaseSlowIncrement[i];
+        phaseFast[i] += phaseFastIncrement[i];
 
         if (phaseSlow[i] >= 1.0) phaseSlow[i] -= 1.0;
         if (phaseFast[i] >= 1.0) phaseFast[i] -= 1.0;
     }
 
-    // Per-line decay gain for the wanted RT60, damped, then the Householder feedback.
-    const auto decay = std::max (settings.decaySeconds, shortestDecaySeconds);
+    // Each line damped and scaled by its decay gain, then the Householder feedback.
     std::array<float, numLines> v;
     float sum = 0.0f;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        const auto t = lineLengthsMs[i] * 0.001f * lengthScaleArg;
-        const auto g = std::min (std::pow (10.0f, -3.0f * t / decay), largestLineGain);
-        v[i] = dampers[i].process (y[i]) * g;
+        v[i] = dampers[i].process (y[i]) * lineGains[i];
         sum += v[i];
     }
 
@@ -220,8 +231,7 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
 
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
     {
-        const auto d = clampToLine (earlyTapMs[k] * 0.001f * fs * lengthScaleArg + 1.0f, earlyLine);
-        const auto e = earlyLine.read (d) * earlyTapGain[k];
+        const auto e = earlyLine.read (clampToLine (earlyTapSamples[k], earlyLine)) * earlyTapGain[k];
         earlyL += e * earlyTapPanL[k];
         earlyR += e * earlyTapPanR[k];
     }

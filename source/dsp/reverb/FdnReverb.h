@@ -56,6 +56,11 @@ private:
     std::array<OnePoleLowpass, numLines> dampers;
     std::array<double, numLines> phaseFast {};   // cycles
     std::array<double, numLines> phaseSlow {};   // cycles
+    std::array<double, numLines> phaseFastIncrement {};   // cycles per sample
+    std::array<double, numLines> phaseSlowIncrement {};
+    std::array<float, numLines> lineDelaySamples {};      // before modulation
+    std::array<float, numLines> lineGains {};             // decay gain per pass
+    std::array<float, numEarlyTaps> earlyTapSamples {};
     InterpolatedDelayLine preDelayLine;
     InterpolatedDelayLine earlyLine;
     Biquad lowMidCutL, lowMidCutR;

@@ -78,7 +78,7 @@ float FeedbackGain::process (float inputLevel, float levelFactor) noexcept
     g = juce::jlimit (0.0f, maxGain, g + sustainBoostGain * sustainBoost (inputLevel, levelFactor));
 
     const auto gs = gainSmoother.process (g);
-    const auto q = (float) std::sin (lfoPhase);
+    const auto q = sineToFloat (lfoPhase);
     shimmer::advancePhase (lfoPhase, lfoIncrement);
     return juce::jlimit (0.0f, maxGain, gs * (1.0f + lfoDepthGain * q));
 }

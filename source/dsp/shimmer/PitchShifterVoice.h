@@ -56,7 +56,7 @@ public:
     /** One output sample: the heads read the history, which already holds this sample's input. */
     float process (const GrainHistory& history, double ratio) noexcept
     {
-        const auto s = (float) std::sin (wobblePhase);
+        const auto s = sineToFloat (wobblePhase);
         wobblePhase += wobbleInc;
         if (wobblePhase >= juce::MathConstants<double>::twoPi)
             wobblePhase -= juce::MathConstants<double>::twoPi;
@@ -90,7 +90,7 @@ public:
             p = juce::jlimit (0.0, size - headEndMarginSamples, p);
             pos = p;
 
-            const auto window = (float) std::sin (juce::MathConstants<double>::pi * p / size);
+            const auto window = sineToFloat (juce::MathConstants<double>::pi * p / size);
             sum += history.read (juce::jlimit (0.0, maxRead, p)) * window;
         }
 

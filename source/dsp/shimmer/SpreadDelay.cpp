@@ -78,7 +78,7 @@ float SpreadDelay::Side::readAt (float distanceSamples) const noexcept
 
 float SpreadDelay::Lfo::next() noexcept
 {
-    const auto s = (float) std::sin (phase);
+    const auto s = sineToFloat (phase);
     shimmer::advancePhase (phase, increment);
     return s;
 }
