@@ -161,7 +161,8 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                 prepare (p, 48000.0, announced);
 
                 const auto channels = std::max (layout.in, layout.out);
-                auto buffer = makeNoise (channels, announced, 0.5f, announced);
+                const auto noise = makeNoise (channels, announced, 0.5f, announced);
+                juce::AudioBuffer<float> buffer (channels, announced);
                 juce::Random random (announced * 31 + channels);
 
                 const int blocks = announced >= 512 ? 6 : 24;
@@ -183,6 +184,14 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                     // A shorter block than announced is fine too.
                     const auto n = (block % 3 == 2) ? std::max (1, announced / 2) : announced;
                     juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, n);
+
+                    // A silent first block puts the stages to sleep; the next one wakes them.
+                    for (int c = 0; c < channels; ++c)
+                        if (block == 0)
+                            juce::FloatVectorOperations::clear (view.getWritePointer (c), n);
+                        else
+                            juce::FloatVectorOperations::copy (view.getWritePointer (c), noise.getReadPointer (c), n);
+
                     const auto counts = countedProcess (p, view);
 
                     ASSERT_EQ (counts.allocations, 0);

@@ -6,6 +6,7 @@
 #include "dsp/gate/RhythmGate.h"
 #include "dsp/reverb/ReverbStage.h"
 #include "dsp/shimmer/ShimmerStage.h"
+#include "dsp/StageSleep.h"
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,10 @@ struct AnyStage
     virtual void reset() = 0;
     virtual void process (juce::AudioBuffer<float>& block) = 0;
     virtual bool isSilent() const = 0;
+
+    /** The same, through a StageSleep of its own: the stage may sleep through silence. */
+    virtual void processOrSleep (juce::AudioBuffer<float>& block) = 0;
+    virtual bool isAsleep() const = 0;
 };
 
 template <typename Stage>
@@ -46,8 +51,17 @@ struct Wrapped final : AnyStage
 
     bool isSilent() const override { return stage.isSilent(); }
 
+    void processOrSleep (juce::AudioBuffer<float>& block) override
+    {
+        stage.applySettings (settings);
+        sleep.process (stage, blockOf (block), { 0.5 });
+    }
+
+    bool isAsleep() const override { return sleep.isAsleep(); }
+
     typename Stage::Settings settings;
     Stage stage;
+    StageSleep sleep;
 };
 
 struct StageCase
@@ -57,6 +71,7 @@ struct StageCase
     float peakBound;               // for a full-scale noise input
     double secondsToFallSilent;    // after the input stops; < 0: never
     bool resetRestartsModulation = true;   // false: reset clears the sound, its slow modulators run on
+    bool sleepsThroughSilence = true;      // false: it keeps time through silence and is always run
 };
 
 template <typename Stage, typename Configure>
@@ -74,7 +89,7 @@ const std::vector<StageCase>& stageCases()
 {
     static const std::vector<StageCase> cases {
         { "gate", maker<RhythmGate> ([] (GateSettings& s) { s.enabled = true; s.sineShape = true; s.autoPan = true; }),
-          15.0f, 0.0 },
+          15.0f, 0.0, true, false },
         { "delay", maker<DelayStage> ([] (DelaySettings& s) { s.enabled = true; s.sync = false; s.timeMs = 120.0f; }),
           4.0f, 10.5 },
         { "delay at full feedback", maker<DelayStage> ([] (DelaySettings& s)
@@ -181,6 +196,149 @@ TEST_P (EveryStage, SaysWhenItHoldsNoSound)
 
     run (*stage, 0.01, 0.5f, 6);
     EXPECT_FALSE (stage->isSilent() && stageCase.secondsToFallSilent > 0.0) << "new input is sound again";
+}
+
+namespace
+{
+/** Half a second of noise, then silence. */
+void fillSoundThenSilence (juce::AudioBuffer<float>& block, int blockIndex, juce::Random& random)
+{
+    const bool sound = blockIndex * blockSize < (int) (0.5 * sampleRate);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < blockSize; ++n)
+            block.setSample (c, n, sound ? 0.5f * (2.0f * random.nextFloat() - 1.0f) : 0.0f);
+}
+
+int blocksIn (double seconds) { return (int) (seconds * sampleRate) / blockSize + 1; }
+
+/** Runs sound then silence through the stage, letting it sleep; returns the block in which it
+    fell asleep, or -1. */
+int blockOfFallingAsleep (AnyStage& stage, double seconds)
+{
+    juce::Random random (7);
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (int b = 0; b < blocksIn (seconds); ++b)
+    {
+        fillSoundThenSilence (block, b, random);
+        stage.processOrSleep (block);
+        if (stage.isAsleep())
+            return b;
+    }
+
+    return -1;
+}
+} // namespace
+
+TEST_P (EveryStage, SleepingKeepsTheSoundAndThenIsSilent)
+{
+    const auto& stageCase = GetParam();
+    if (! stageCase.sleepsThroughSilence)
+        GTEST_SKIP() << "always run";
+
+    auto sleeper = stageCase.make();
+    auto awake = stageCase.make();
+    const auto seconds = 0.5 + (stageCase.secondsToFallSilent > 0.0 ? stageCase.secondsToFallSilent + 1.0 : 10.0);
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+    int asleepFrom = -1;
+
+    for (int block = 0; block < blocksIn (seconds); ++block)
+    {
+        fillSoundThenSilence (a, block, random);
+        b.makeCopyOf (a);
+        sleeper->processOrSleep (a);
+        awake->process (b);
+
+        if (sleeper->isAsleep() && asleepFrom < 0)
+            asleepFrom = block;
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < blockSize; ++n)
+            {
+                if (asleepFrom < 0)
+                {
+                    ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "awake, block " << block << ", sample " << n;
+                }
+                else
+                {
+                    ASSERT_EQ (a.getSample (c, n), 0.0f) << "asleep, block " << block << ", sample " << n;
+                    ASSERT_LT (std::abs (b.getSample (c, n)), 1.0e-6f) << "sleep cut off sound, block " << block;
+                }
+            }
+    }
+
+    if (stageCase.secondsToFallSilent < 0.0)
+        EXPECT_EQ (asleepFrom, -1) << "its tail never dies, so it never sleeps";
+    else
+        EXPECT_GE (asleepFrom, blocksIn (0.5)) << "it fell asleep once its tail had died away";
+}
+
+TEST_P (EveryStage, WakesAtTheFirstSoundFromItsResetState)
+{
+    const auto& stageCase = GetParam();
+    if (! stageCase.sleepsThroughSilence || stageCase.secondsToFallSilent < 0.0)
+        GTEST_SKIP() << "never sleeps";
+
+    auto sleeper = stageCase.make();
+    const auto asleepAt = blockOfFallingAsleep (*sleeper, 0.5 + stageCase.secondsToFallSilent + 1.0);
+    ASSERT_GE (asleepAt, 0);
+
+    // The reference hears the same blocks up to the one in which the sleeper fell asleep, is
+    // reset there and hears only what follows the first sound.
+    auto reference = stageCase.make();
+    {
+        juce::Random random (7);
+        juce::AudioBuffer<float> block (2, blockSize);
+
+        for (int b = 0; b < asleepAt; ++b)
+        {
+            fillSoundThenSilence (block, b, random);
+            reference->process (block);
+        }
+
+        reference->reset();
+    }
+
+    constexpr int leadingZeros = 123;
+    juce::Random random (8);
+    juce::AudioBuffer<float> a (2, blockSize), tail (2, blockSize - leadingZeros), b (2, blockSize);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < blockSize; ++n)
+                a.setSample (c, n, block == 0 && n < leadingZeros ? 0.0f : 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+        if (block == 0)
+        {
+            for (int c = 0; c < 2; ++c)
+                tail.copyFrom (c, 0, a, c, leadingZeros, blockSize - leadingZeros);
+            sleeper->processOrSleep (a);
+            reference->process (tail);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int n = 0; n < leadingZeros; ++n)
+                    ASSERT_EQ (a.getSample (c, n), 0.0f);
+                for (int n = leadingZeros; n < blockSize; ++n)
+                    ASSERT_EQ (a.getSample (c, n), tail.getSample (c, n - leadingZeros)) << "sample " << n;
+            }
+
+            EXPECT_FALSE (sleeper->isAsleep());
+            continue;
+        }
+
+        b.makeCopyOf (a);
+        sleeper->processOrSleep (a);
+        reference->process (b);
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < blockSize; ++n)
+                ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "block " << block << ", sample " << n;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, EveryStage, testing::ValuesIn (stageCases()),

@@ -50,6 +50,9 @@ void HalcyneEngine::prepare (double newSampleRate, int maxBlockSize, int numChan
     reverb.prepare (sampleRate, blockSize);
     shimmer.prepare (sampleRate, blockSize);
 
+    for (auto* sleep : { &delaySleep, &reverbSleep, &shimmerSleep })
+        sleep->reset();
+
     latencySamples = shimmer.getLatencySamples();
 
     inputGain.reset (sampleRate, gainRampSeconds);
@@ -77,6 +80,9 @@ void HalcyneEngine::reset (const EngineSettings& settings) noexcept
     delay.reset();
     reverb.reset();
     shimmer.reset();
+
+    for (auto* sleep : { &delaySleep, &reverbSleep, &shimmerSleep })
+        sleep->reset();
 
     for (auto* line : { &spaceAlignment, &dryAlignment, &bypassAlignment })
         line->reset();
@@ -136,8 +142,8 @@ void HalcyneEngine::meterInput (const juce::AudioBuffer<float>& buffer, int numI
 }
 
 template <typename Stage>
-void HalcyneEngine::processGuarded (Stage& stage, const AudioBlock& block, const BlockContext& context,
-                                    bool wetOnly) noexcept
+void HalcyneEngine::processGuarded (Stage& stage, StageSleep& sleep, const AudioBlock& block,
+                                    const BlockContext& context, bool wetOnly) noexcept
 {
     const auto n = block.numSamples;
     const bool keepInput = ! wetOnly && guardBuffer.getNumSamples() >= n && guardBuffer.getNumChannels() >= (block.isStereo() ? 2 : 1);
@@ -149,7 +155,7 @@ void HalcyneEngine::processGuarded (Stage& stage, const AudioBlock& block, const
             juce::FloatVectorOperations::copy (guardBuffer.getWritePointer (1), block.right, n);
     }
 
-    stage.process (block, context);
+    sleep.process (stage, block, context);
 
     if (allFinite (block.left, n) && (! block.isStereo() || allFinite (block.right, n)))
         return;
@@ -233,7 +239,7 @@ void HalcyneEngine::processSpaceStage (juce::AudioBuffer<float>& buffer, const E
                 shimmerBuffer.clear (c, 0, N);
         }
 
-        processGuarded (shimmer, blockOf (shimmerBuffer), context, true);
+        processGuarded (shimmer, shimmerSleep, blockOf (shimmerBuffer), context, true);
     }
     else
     {
@@ -242,7 +248,7 @@ void HalcyneEngine::processSpaceStage (juce::AudioBuffer<float>& buffer, const E
 
     // 2. The reverb, in place, with its own equal-power mix.
     if (settings.reverb.enabled && C > 0 && N > 0)
-        processGuarded (reverb, blockOf (buffer), context, false);
+        processGuarded (reverb, reverbSleep, blockOf (buffer), context, false);
 
     // 3. The stage signal waits for the shimmer's latency.
     if (C > 0 && N > 0)
@@ -312,7 +318,7 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
 
             case StageId::delay:
                 if (settings.delay.enabled && C > 0 && N > 0)
-                    processGuarded (delay, blockOf (buffer), context, false);
+                    processGuarded (delay, delaySleep, blockOf (buffer), context, false);
                 break;
 
             case StageId::space:

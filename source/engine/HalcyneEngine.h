@@ -4,6 +4,7 @@
 #include "HostTransport.h"
 #include "InputLevelMeter.h"
 #include "LatencyLine.h"
+#include "dsp/StageSleep.h"
 #include "dsp/shimmer/ShimmerStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -60,10 +61,11 @@ private:
                             const BlockContext& context) noexcept;
     void alignWithLatency (LatencyLine& line, juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** Runs a stage; if its output turns non-finite, the stage starts afresh and the block
-        falls back to the stage's input (wetOnly: to silence). */
+    /** Runs a stage, or lets it sleep through silence; if its output turns non-finite, the
+        stage starts afresh and the block falls back to the stage's input (wetOnly: to silence). */
     template <typename Stage>
-    void processGuarded (Stage& stage, const AudioBlock& block, const BlockContext& context, bool wetOnly) noexcept;
+    void processGuarded (Stage& stage, StageSleep& sleep, const AudioBlock& block, const BlockContext& context,
+                         bool wetOnly) noexcept;
 
     static AudioBlock blockOf (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -71,6 +73,7 @@ private:
     DelayStage delay;
     ReverbStage reverb;
     ShimmerStage shimmer;
+    StageSleep delaySleep, reverbSleep, shimmerSleep;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
