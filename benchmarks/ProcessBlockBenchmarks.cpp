@@ -1,17 +1,39 @@
-// processBlock cost at 48 kHz stereo with 512-sample blocks, per configuration.
-// Reported as ns per sample frame and as the share of one core needed for real time.
+// processBlock cost with 512-sample blocks, per configuration: 48 kHz stereo unless the case
+// says otherwise. Reported as ns per sample frame, as the share of one core needed for real
+// time, and as the memory prepareToPlay allocates.
 #include <benchmark/benchmark.h>
 
 #include "PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
+#include <malloc.h>
+
 using namespace halcyne;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+/** Bytes the C heap holds in use, mapped blocks included (glibc). */
+double heapBytesInUse()
+{
+    const auto info = mallinfo2();
+    return (double) info.uordblks + (double) info.hblkhd;
+}
+} // namespace
+
+namespace
+{
 constexpr int blockSize = 512;
+
+struct Format
+{
+    double sampleRate;
+    int channels;
+};
+
+constexpr Format stereo48k { 48000.0, 2 };
+constexpr Format stereo96k { 96000.0, 2 };
+constexpr Format mono48k { 48000.0, 1 };
 
 void set (HalcyneAudioProcessor& p, const char* id, float value)
 {
@@ -21,21 +43,36 @@ void set (HalcyneAudioProcessor& p, const char* id, float value)
 
 using Setup = void (*) (HalcyneAudioProcessor&);
 
-void runBenchmark (benchmark::State& state, Setup setup, bool silenceAfterTail)
+void runBenchmark (benchmark::State& state, Setup setup, bool silenceAfterTail, Format format = stereo48k)
 {
+    const auto sampleRate = format.sampleRate;
+    const auto channels = format.channels;
+
     juce::ScopedJuceInitialiser_GUI init;
     HalcyneAudioProcessor p;
     setup (p);
-    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p.prepareToPlay (sampleRate, blockSize);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    if (channels == 1)
+    {
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add (juce::AudioChannelSet::mono());
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        if (! p.setBusesLayout (mono))
+            state.SkipWithError ("mono layout refused");
+    }
+
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    const auto heapBefore = heapBytesInUse();
+    p.prepareToPlay (sampleRate, blockSize);
+    const auto prepareBytes = heapBytesInUse() - heapBefore;
+
+    juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
     juce::Random random (1);
 
     auto fillNoise = [&]
     {
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < channels; ++c)
             for (int n = 0; n < blockSize; ++n)
                 buffer.setSample (c, n, (random.nextFloat() - 0.5f) * 0.5f);
     };
@@ -62,6 +99,7 @@ void runBenchmark (benchmark::State& state, Setup setup, bool silenceAfterTail)
     state.counters["ns_per_sample"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["core_share_pct"] = benchmark::Counter (frames / sampleRate * 1.0e-2,
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["prepare_MB"] = prepareBytes * 1.0e-6;
 }
 
 void everythingOff (HalcyneAudioProcessor&) {}
@@ -94,5 +132,7 @@ BENCHMARK_CAPTURE (runBenchmark, shimmer_defaults, shimmerDefaults, false)->Unit
 BENCHMARK_CAPTURE (runBenchmark, shimmer_full_character_and_air, shimmerFull, false)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (runBenchmark, everything_on, everythingOn, false)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (runBenchmark, everything_on_silence_after_tail, everythingOn, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (runBenchmark, everything_on_96k, everythingOn, false, stereo96k)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (runBenchmark, everything_on_mono, everythingOn, false, mono48k)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libjpeg-dev libpng-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libxsimd-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick x11-apps
   sox

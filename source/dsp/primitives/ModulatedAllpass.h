@@ -35,9 +35,13 @@ struct ModulatedAllpass
     /** Empties the line; the LFO phase runs on. */
     void clear() noexcept { line.clear(); }
 
-    float process (float x) noexcept
+    float process (float x) noexcept { return process (x, sineToFloat (lfoPhase)); }
+
+    /** process() with sineToFloat (lfoPhase) already taken, for chains that take the sines of
+        all their LFOs at once. */
+    float process (float x, float lfoSine) noexcept
     {
-        const auto s = sineToFloat (lfoPhase);
+        const auto s = lfoSine;
         lfoPhase += lfoInc;
         if (lfoPhase >= juce::MathConstants<double>::twoPi)
             lfoPhase -= juce::MathConstants<double>::twoPi;

@@ -1,4 +1,5 @@
 #include "AirLayer.h"
+#include "simd/SineBatch.h"
 #include "ShimmerMath.h"
 
 #include <cmath>
@@ -127,9 +128,27 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
     const auto lr = shimmer::clamp01 (inputLevel / fullLevelAmplitude);
     const auto w3 = octave3BaseGain + octave3PerLevelGain * lr;
     const auto w4 = octave4BaseGain + octave4PerLevelGain * lr;
-    const auto lowGain = std::pow (10.0f, -tiltExponentPerActivity * act);
-    const auto highGain = std::pow (10.0f, tiltExponentPerActivity * act);
+    // The activity moves slowly and often holds; the tilt gains are taken again only when it moves.
+    if (! (act == tiltActivity))
+    {
+        tiltActivity = act;
+        tiltLowGain = std::pow (10.0f, -tiltExponentPerActivity * act);
+        tiltHighGain = std::pow (10.0f, tiltExponentPerActivity * act);
+    }
+
+    const auto lowGain = tiltLowGain;
+    const auto highGain = tiltHighGain;
     const auto smearGain = smearBaseGain + smearPerActivityGain * act;
+
+    // The smear LFOs do not hear the signal: their sines are taken first, in one batch.
+    std::array<double, numShimmerSides * numSmearAllpasses> smearPhases;
+    std::array<float, numShimmerSides * numSmearAllpasses> smearSines;
+
+    for (size_t c = 0; c < sides.size(); ++c)
+        for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
+            smearPhases[c * numSmearAllpasses + k] = sides[c].smear[k].lfoPhase;
+
+    sinesToFloat (smearPhases.data(), smearSines.data(), (int) smearPhases.size());
 
     StereoSample t;
 
@@ -143,11 +162,12 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
         const auto low = side.tiltLowPass.process (a);
         t[c] = lowGain * low + highGain * (a - low);
 
-        for (auto& ap : side.smear)
+        for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
         {
+            auto& ap = side.smear[k];
             ap.gain = smearGain;
             ap.depthSamples = smearDepthSamplesPerGain * smearGain;
-            t[c] = ap.process (t[c]);
+            t[c] = ap.process (t[c], smearSines[c * numSmearAllpasses + k]);
         }
     }
 

@@ -50,6 +50,8 @@ private:
     };
 
     std::array<Side, numShimmerSides> sides;
+    float tiltActivity = -1.0f;   // the activity the tilt gains below were taken for
+    float tiltLowGain = 1.0f, tiltHighGain = 1.0f;
     FdnReverb reverb;
     BuildupLimiter limiter;
 };

@@ -27,7 +27,8 @@ public:
         constexpr float dbToGainExponent = -0.05f;   // 10^(−dB/20)
         const auto reductionDb = std::min (std::max (envelope - thresholdAmplitude, 0.0f) * reductionDbPerAmplitude,
                                            maxReductionDb);
-        return std::pow (10.0f, dbToGainExponent * reductionDb);
+        // Below the threshold there is no reduction, and 10⁰ is exactly 1.
+        return reductionDb == 0.0f ? 1.0f : std::pow (10.0f, dbToGainExponent * reductionDb);
     }
 
     void prepare (double sampleRate) noexcept

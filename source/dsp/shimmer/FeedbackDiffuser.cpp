@@ -1,5 +1,6 @@
 #include "FeedbackDiffuser.h"
 #include "ShimmerMath.h"
+#include "simd/SineBatch.h"
 
 namespace halcyne
 {
@@ -51,12 +52,26 @@ void FeedbackDiffuser::setGain (float gain) noexcept
         a.gain = gain;
 }
 
-float FeedbackDiffuser::process (float x) noexcept
+StereoSample FeedbackDiffuser::process (std::array<FeedbackDiffuser, numShimmerSides>& diffusers,
+                                       const StereoSample& x) noexcept
 {
-    for (auto& a : allpasses)
-        x = a.process (x);
+    // The LFOs do not hear the signal: their sines are taken first, in one batch.
+    std::array<double, numShimmerSides * numAllpasses> phases;
+    std::array<float, numShimmerSides * numAllpasses> sines;
 
-    return x;
+    for (size_t c = 0; c < numShimmerSides; ++c)
+        for (size_t i = 0; i < (size_t) numAllpasses; ++i)
+            phases[c * numAllpasses + i] = diffusers[c].allpasses[i].lfoPhase;
+
+    sinesToFloat (phases.data(), sines.data(), (int) phases.size());
+
+    StereoSample y = x;
+
+    for (size_t c = 0; c < numShimmerSides; ++c)
+        for (size_t i = 0; i < (size_t) numAllpasses; ++i)
+            y[c] = diffusers[c].allpasses[i].process (y[c], sines[c * numAllpasses + i]);
+
+    return y;
 }
 
 int FeedbackDiffuser::longestMemorySamples() const noexcept

@@ -22,7 +22,9 @@ public:
 
     void setGain (float gain) noexcept;
 
-    float process (float x) noexcept;
+    /** Both sides' chains for one sample: each side's allpasses in series, all their LFO sines
+        taken in one batch. */
+    static StereoSample process (std::array<FeedbackDiffuser, numShimmerSides>& diffusers, const StereoSample& x) noexcept;
 
     /** How far back the chain can still sound from, in samples. */
     int longestMemorySamples() const noexcept;

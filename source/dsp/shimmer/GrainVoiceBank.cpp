@@ -1,4 +1,5 @@
 #include "GrainVoiceBank.h"
+#include "simd/SineBatch.h"
 
 namespace halcyne
 {
@@ -75,37 +76,77 @@ void GrainVoiceBank::rephase() noexcept
         v.rephase();
 }
 
-GrainVoiceBank::Output GrainVoiceBank::process (float input) noexcept
+int GrainVoiceBank::startSample (float input, double* positions, double* lengths) noexcept
 {
     history.write (input);
 
-    float out[numVoices] {};
+    constexpr int heads = PitchShifterVoice::numHeads;
+    numRunning = 0;
 
-    auto run = [this, &out] (int voice) noexcept
+    auto start = [&] (int voice) noexcept
     {
-        out[voice] = voices[(size_t) voice].process (history, ratios[(size_t) voice]);
+        voices[(size_t) voice].advanceHeads (ratios[(size_t) voice], positions + numRunning * heads, lengths + numRunning * heads);
+        running[(size_t) numRunning++] = voice;
     };
 
     if (isOn (gains.octaveUp))
     {
-        run (octaveUp);
-        run (octaveUpDetuned);
+        start (octaveUp);
+        start (octaveUpDetuned);
     }
 
     if (isOn (gains.octaveDown))
     {
-        run (octaveDown);
-        run (octaveDownDetuned);
+        start (octaveDown);
+        start (octaveDownDetuned);
     }
 
     for (int j = 0; j < numHarmonics; ++j)
         if (isOn (gains.harmonics[(size_t) j]))
-            run (harmonic3 + j);
+            start (harmonic3 + j);
+
+    return numRunning * heads;
+}
+
+GrainVoiceBank::Output GrainVoiceBank::finishSample (const double* positions, const float* windows) const noexcept
+{
+    constexpr int heads = PitchShifterVoice::numHeads;
+    float out[numVoices] {};
+
+    for (int i = 0; i < numRunning; ++i)
+    {
+        const auto voice = running[(size_t) i];
+        out[voice] = voices[(size_t) voice].mixHeads (history, positions + i * heads, windows + i * heads);
+    }
 
     const auto& h = gains.harmonics;
     return { gains.octaveUp * (out[octaveUp] + out[octaveUpDetuned])
                  + h[0] * out[harmonic3] + h[1] * out[harmonic5] + h[2] * out[harmonic7] + h[3] * out[harmonic9],
              gains.octaveDown * (out[octaveDown] + out[octaveDownDetuned]) };
+}
+
+GrainVoiceBank::Output GrainVoiceBank::process (float input) noexcept
+{
+    double positions[maxHeads], lengths[maxHeads];
+    float windows[maxHeads];
+
+    const auto lanes = startSample (input, positions, lengths);
+    windowsToFloat (positions, lengths, windows, lanes);
+    return finishSample (positions, windows);
+}
+
+std::array<GrainVoiceBank::Output, numShimmerSides> GrainVoiceBank::process (std::array<GrainVoiceBank, numShimmerSides>& banks,
+                                                                             const StereoSample& inputs) noexcept
+{
+    double positions[numShimmerSides * maxHeads], lengths[numShimmerSides * maxHeads];
+    float windows[numShimmerSides * maxHeads];
+
+    const auto leftLanes = banks[leftSide].startSample (inputs[leftSide], positions, lengths);
+    const auto rightLanes = banks[rightSide].startSample (inputs[rightSide], positions + leftLanes, lengths + leftLanes);
+    windowsToFloat (positions, lengths, windows, leftLanes + rightLanes);
+
+    return { banks[leftSide].finishSample (positions, windows),
+             banks[rightSide].finishSample (positions + leftLanes, windows + leftLanes) };
 }
 
 } // namespace halcyne

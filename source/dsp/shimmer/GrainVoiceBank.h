@@ -54,12 +54,28 @@ public:
 
     Output process (float input) noexcept;
 
+    /** Both sides' banks for one sample, their windows taken in one batch; the same as each
+        bank's process(). */
+    static std::array<Output, numShimmerSides> process (std::array<GrainVoiceBank, numShimmerSides>& banks,
+                                                        const StereoSample& inputs) noexcept;
+
     int getHistoryLengthSamples() const noexcept { return history.getLengthSamples(); }
 
 private:
+    static constexpr int maxHeads = numVoices * PitchShifterVoice::numHeads;
+
+    /** Writes the input and moves the heads of every running voice; returns how many heads'
+        positions and grain lengths it gave. */
+    int startSample (float input, double* positions, double* lengths) noexcept;
+
+    /** Each running voice mixes its heads with their windows. */
+    Output finishSample (const double* positions, const float* windows) const noexcept;
+
     GrainHistory history;
     std::array<PitchShifterVoice, numVoices> voices;
     Gains gains;
+    std::array<int, numVoices> running {};   // the voices startSample() moved, in order
+    int numRunning = 0;
 };
 
 } // namespace halcyne

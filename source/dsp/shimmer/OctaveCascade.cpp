@@ -1,5 +1,6 @@
 #include "OctaveCascade.h"
 #include "ShimmerMath.h"
+#include "simd/SineBatch.h"
 
 #include <algorithm>
 
@@ -91,25 +92,81 @@ void OctaveCascade::rephase() noexcept
             v.rephase();
 }
 
-std::array<float, OctaveCascade::voicesPerStage> OctaveCascade::Stage::process (float input) noexcept
+void OctaveCascade::Stage::start (float input, double* positions, double* lengths) noexcept
 {
     history.write (lowPass.process (input));
-    return { voices[0].process (history, ratios[0]), voices[1].process (history, ratios[1]) };
+
+    constexpr int heads = PitchShifterVoice::numHeads;
+
+    for (int k = 0; k < voicesPerStage; ++k)
+        voices[(size_t) k].advanceHeads (ratios[(size_t) k], positions + k * heads, lengths + k * heads);
+}
+
+std::array<float, OctaveCascade::voicesPerStage> OctaveCascade::Stage::finish (const double* positions,
+                                                                                const float* windows) const noexcept
+{
+    constexpr int heads = PitchShifterVoice::numHeads;
+    return { voices[0].mixHeads (history, positions, windows),
+             voices[1].mixHeads (history, positions + heads, windows + heads) };
+}
+
+float OctaveCascade::stageInput (int stage, const Output& sofar, float octaveUp) noexcept
+{
+    return stage == 0 ? octaveUp : stage == 1 ? sofar.octave2 : sofar.octave3;
+}
+
+void OctaveCascade::keepStageOutput (int stage, const std::array<float, voicesPerStage>& pair, Output& out) noexcept
+{
+    if (stage == 0)
+        out.octave2 = pairAverageGain * (pair[0] + pair[1]);
+    else if (stage == 1)
+        out.octave3 = pairAverageGain * (pair[0] + pair[1]);
+    else
+    {
+        out.octave4a = pair[0];
+        out.octave4b = pair[1];
+    }
 }
 
 OctaveCascade::Output OctaveCascade::process (float octaveUp) noexcept
 {
     Output out;
 
-    const auto second = stages[0].process (octaveUp);
-    out.octave2 = pairAverageGain * (second[0] + second[1]);
+    for (int s = 0; s < numStages; ++s)
+    {
+        double positions[headsPerStage], lengths[headsPerStage];
+        float windows[headsPerStage];
 
-    const auto third = stages[1].process (out.octave2);
-    out.octave3 = pairAverageGain * (third[0] + third[1]);
+        auto& stage = stages[(size_t) s];
+        stage.start (stageInput (s, out, octaveUp), positions, lengths);
+        windowsToFloat (positions, lengths, windows, headsPerStage);
+        keepStageOutput (s, stage.finish (positions, windows), out);
+    }
 
-    const auto fourth = stages[2].process (out.octave3);
-    out.octave4a = fourth[0];
-    out.octave4b = fourth[1];
+    return out;
+}
+
+std::array<OctaveCascade::Output, numShimmerSides> OctaveCascade::process (std::array<OctaveCascade, numShimmerSides>& cascades,
+                                                                           const StereoSample& octaveUp) noexcept
+{
+    std::array<Output, numShimmerSides> out;
+
+    for (int s = 0; s < numStages; ++s)
+    {
+        double positions[numShimmerSides * headsPerStage], lengths[numShimmerSides * headsPerStage];
+        float windows[numShimmerSides * headsPerStage];
+
+        for (size_t c = 0; c < numShimmerSides; ++c)
+            cascades[c].stages[(size_t) s].start (stageInput (s, out[c], octaveUp[c]),
+                                                  positions + c * headsPerStage, lengths + c * headsPerStage);
+
+        windowsToFloat (positions, lengths, windows, numShimmerSides * headsPerStage);
+
+        for (size_t c = 0; c < numShimmerSides; ++c)
+            keepStageOutput (s, cascades[c].stages[(size_t) s].finish (positions + c * headsPerStage,
+                                                                       windows + c * headsPerStage),
+                             out[c]);
+    }
 
     return out;
 }

@@ -40,16 +40,32 @@ public:
 
     Output process (float octaveUp) noexcept;
 
+    /** Both sides' cascades for one sample, each stage's windows on both sides taken in one
+        batch; the same as each cascade's process(). */
+    static std::array<Output, numShimmerSides> process (std::array<OctaveCascade, numShimmerSides>& cascades,
+                                                        const StereoSample& octaveUp) noexcept;
+
 private:
+    static constexpr int headsPerStage = voicesPerStage * PitchShifterVoice::numHeads;
+
     struct Stage
     {
         OnePoleLowpass lowPass;
         GrainHistory history;
         std::array<PitchShifterVoice, voicesPerStage> voices;
 
-        /** Low-passes the input into the history; returns each voice's output. */
-        std::array<float, voicesPerStage> process (float input) noexcept;
+        /** Low-passes the input into the history and moves the voices' heads. */
+        void start (float input, double* positions, double* lengths) noexcept;
+
+        /** Each voice's output, its heads mixed with their windows. */
+        std::array<float, voicesPerStage> finish (const double* positions, const float* windows) const noexcept;
     };
+
+    /** Each stage takes the one before it; the first takes the octave-up layer. */
+    static float stageInput (int stage, const Output& sofar, float octaveUp) noexcept;
+
+    /** Stores a stage's pair in the output: averaged, or apart for the last stage. */
+    static void keepStageOutput (int stage, const std::array<float, voicesPerStage>& pair, Output& out) noexcept;
 
     std::array<Stage, numStages> stages;
 };

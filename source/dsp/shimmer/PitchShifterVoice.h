@@ -56,6 +56,22 @@ public:
     /** One output sample: the heads read the history, which already holds this sample's input. */
     float process (const GrainHistory& history, double ratio) noexcept
     {
+        double positions[numHeads];
+        double lengths[numHeads];
+        float windows[numHeads];
+        advanceHeads (ratio, positions, lengths);
+
+        for (int k = 0; k < numHeads; ++k)
+            windows[k] = sineToFloat (juce::MathConstants<double>::pi * positions[k] / lengths[k]);
+
+        return mixHeads (history, positions, windows);
+    }
+
+    /** The first half of process(): moves the heads on by one sample and gives each head's
+        distance behind the newest sample and its grain's length. The windows,
+        sin (π · position / length), can then be taken for many voices at once. */
+    void advanceHeads (double ratio, double* positions, double* lengths) noexcept
+    {
         const auto s = sineToFloat (wobblePhase);
         wobblePhase += wobbleInc;
         if (wobblePhase >= juce::MathConstants<double>::twoPi)
@@ -63,14 +79,11 @@ public:
 
         // How far each head moves towards the newest sample per sample: 1 reads twice as fast.
         const auto step = ((double) s * (double) depth + 1.0) * ratio - 1.0;
-
         const auto size = (double) grainSize;
-        const auto maxRead = (double) history.maxReadDistance();
-        float sum = 0.0f;
 
-        for (auto& pos : grainPos)
+        for (int k = 0; k < numHeads; ++k)
         {
-            auto p = pos - step;
+            auto p = grainPos[k] - step;
             bool wrapped = false;
 
             if (p < 0.0)
@@ -88,11 +101,21 @@ public:
                 p += randomBipolar() * (double) jitter;
 
             p = juce::jlimit (0.0, size - headEndMarginSamples, p);
-            pos = p;
-
-            const auto window = sineToFloat (juce::MathConstants<double>::pi * p / size);
-            sum += history.read (juce::jlimit (0.0, maxRead, p)) * window;
+            grainPos[k] = p;
+            positions[k] = p;
+            lengths[k] = size;
         }
+    }
+
+    /** The second half of process(): the heads read the history at their positions, each
+        weighted by its window, summed in head order. */
+    float mixHeads (const GrainHistory& history, const double* positions, const float* windows) const noexcept
+    {
+        const auto maxRead = (double) history.maxReadDistance();
+        float sum = 0.0f;
+
+        for (int k = 0; k < numHeads; ++k)
+            sum += history.read (juce::jlimit (0.0, maxRead, positions[k])) * windows[k];
 
         return headSumGain * sum;
     }

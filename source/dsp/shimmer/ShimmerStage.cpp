@@ -121,26 +121,34 @@ StereoSample ShimmerStage::processSample (const StereoSample& input) noexcept
     level = reading.amplitude;
     const auto fb = feedbackGain.process (mono, reading.factor);
 
+    // The two sides' networks are independent: each part runs both at once.
+    StereoSample duck, feedbackIn;
+
+    for (size_t c = 0; c < numShimmerSides; ++c)
+    {
+        duck[c] = duckers[c].process (input[c]);
+        feedbackIn[c] = feedback[c] * fb;
+    }
+
     AirLayer::Input airIn;
+    airIn.diffused = FeedbackDiffuser::process (diffusers, feedbackIn);
+    const auto layers = GrainVoiceBank::process (voiceBanks, airIn.diffused);
+
+    // The cascade runs whatever its gains are: the air layer listens to it too.
+    const auto octaves = OctaveCascade::process (cascades, { layers[leftSide].up, layers[rightSide].up });
+
     StereoSample toSpread;
 
     for (size_t c = 0; c < numShimmerSides; ++c)
     {
-        const auto duck = duckers[c].process (input[c]);
-
-        airIn.diffused[c] = diffusers[c].process (feedback[c] * fb);
-        const auto layers = voiceBanks[c].process (airIn.diffused[c]);
-
-        // The cascade runs whatever its gains are: the air layer listens to it too.
-        const auto octaves = cascades[c].process (layers.up);
-        airIn.octave2[c] = octaves.octave2;
-        airIn.octave3[c] = octaves.octave3;
-        airIn.octave4a[c] = octaves.octave4a;
-        airIn.octave4b[c] = octaves.octave4b;
+        airIn.octave2[c] = octaves[c].octave2;
+        airIn.octave3[c] = octaves[c].octave3;
+        airIn.octave4a[c] = octaves[c].octave4a;
+        airIn.octave4b[c] = octaves[c].octave4b;
 
         // Everything that enters the spread: the pitch layers, the cascade and the ducked input.
-        toSpread[c] = layers.down + layers.up + gains.cascade2 * octaves.octave2 + gains.cascade3 * octaves.octave3
-                    + input[c] * duck;
+        toSpread[c] = layers[c].down + layers[c].up + gains.cascade2 * octaves[c].octave2
+                    + gains.cascade3 * octaves[c].octave3 + input[c] * duck[c];
     }
 
     const auto coloured = tone.colour (spread.process (toSpread, reading.factor));

@@ -1,0 +1,94 @@
+// The sine kernels alone: one call of n grain windows, per instruction set, against the scalar
+// loop they replace.
+#include <benchmark/benchmark.h>
+
+#include "primitives/FastSine.h"
+#include "simd/SineBatch.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace halcyne;
+
+namespace
+{
+struct Lanes
+{
+    explicit Lanes (int n)
+    {
+        std::mt19937 random (3);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+
+        for (int i = 0; i < n; ++i)
+        {
+            lengths.push_back (3000.0 + 400.0 * unit (random));
+            positions.push_back (lengths.back() * unit (random));
+        }
+
+        windows.resize ((size_t) n);
+    }
+
+    std::vector<double> positions, lengths;
+    std::vector<float> windows;
+};
+
+/** Moves every lane a little, as a sample does, so that nothing is computed once and reused. */
+void step (Lanes& lanes)
+{
+    for (size_t i = 0; i < lanes.positions.size(); ++i)
+    {
+        lanes.positions[i] = lanes.positions[i] >= 1.0 ? lanes.positions[i] - 1.0 : lanes.lengths[i] - 1.0;
+    }
+}
+
+const SineKernelSet* kernelsFor (int which) { return which == 0 ? &baselineSineKernels() : avx2SineKernels(); }
+
+void windowsScalar (benchmark::State& state)
+{
+    Lanes lanes ((int) state.range (0));
+    for (auto _ : state)
+    {
+        step (lanes);
+        for (size_t i = 0; i < lanes.windows.size(); ++i)
+            lanes.windows[i] = sineToFloat (3.141592653589793 * lanes.positions[i] / lanes.lengths[i]);
+        benchmark::DoNotOptimize (lanes.windows.data());
+    }
+}
+
+void windowsBatched (benchmark::State& state)
+{
+    const auto* kernels = kernelsFor ((int) state.range (1));
+    if (kernels == nullptr)
+        return state.SkipWithError ("not on this CPU");
+
+    state.SetLabel (kernels->instructionSet);
+    Lanes lanes ((int) state.range (0));
+    for (auto _ : state)
+    {
+        step (lanes);
+        kernels->windowsToFloat (lanes.positions.data(), lanes.lengths.data(), lanes.windows.data(), (int) lanes.windows.size());
+        benchmark::DoNotOptimize (lanes.windows.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK (windowsScalar)->Arg (8)->Arg (32);
+BENCHMARK (windowsBatched)->Args ({ 8, 0 })->Args ({ 8, 1 })->Args ({ 32, 0 })->Args ({ 32, 1 });
+
+namespace
+{
+/** What step() alone costs, to take off the figures above. */
+void stepOnly (benchmark::State& state)
+{
+    Lanes lanes ((int) state.range (0));
+    for (auto _ : state)
+    {
+        step (lanes);
+        benchmark::DoNotOptimize (lanes.positions.data());
+    }
+}
+} // namespace
+
+BENCHMARK (stepOnly)->Arg (8)->Arg (32);

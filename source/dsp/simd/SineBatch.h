@@ -1,0 +1,45 @@
+#pragma once
+
+namespace halcyne
+{
+
+/** Many sines at once, across independent lanes (grain heads, LFOs), with the
+    widest instruction set the CPU offers: AVX2 where present, chosen at run time, else the
+    build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result is bit for bit what
+    the scalar functions give, so the choice never changes the sound. */
+namespace sineBatch
+{
+    /** Most lanes one call takes. */
+    constexpr int maxBatch = 64;
+}
+
+struct SineKernelSet
+{
+    /** out[i] = sineToFloat (x[i]). */
+    void (*sinesToFloat) (const double* x, float* out, int n) noexcept;
+
+    /** out[i] = sineToFloat (π · positions[i] / lengths[i]): sine windows over grains. */
+    void (*windowsToFloat) (const double* positions, const double* lengths, float* out, int n) noexcept;
+
+    const char* instructionSet;
+};
+
+/** The kernels this CPU runs: chosen once, when the plug-in loads. */
+const SineKernelSet& sineKernels() noexcept;
+
+/** The build's baseline kernels, which run on every CPU of the architecture. */
+const SineKernelSet& baselineSineKernels() noexcept;
+
+/** The AVX2 kernels, or nullptr where this build or this CPU has none. */
+const SineKernelSet* avx2SineKernels() noexcept;
+
+/** Shorthands for the chosen kernels; n ≤ sineBatch::maxBatch. */
+inline void sinesToFloat (const double* x, float* out, int n) noexcept { sineKernels().sinesToFloat (x, out, n); }
+
+inline void windowsToFloat (const double* positions, const double* lengths, float* out, int n) noexcept
+{
+    sineKernels().windowsToFloat (positions, lengths, out, n);
+}
+
+
+} // namespace halcyne
