@@ -76,34 +76,46 @@ void GrainVoiceBank::rephase() noexcept
         v.rephase();
 }
 
-int GrainVoiceBank::startSample (float input, double* positions, double* lengths) noexcept
+int GrainVoiceBank::chooseRunning (double* wobblePhases) noexcept
 {
-    history.write (input);
-
-    constexpr int heads = PitchShifterVoice::numHeads;
     numRunning = 0;
 
-    auto start = [&] (int voice) noexcept
+    auto choose = [&] (int voice) noexcept
     {
-        voices[(size_t) voice].advanceHeads (ratios[(size_t) voice], positions + numRunning * heads, lengths + numRunning * heads);
+        wobblePhases[numRunning] = voices[(size_t) voice].getWobblePhase();
         running[(size_t) numRunning++] = voice;
     };
 
     if (isOn (gains.octaveUp))
     {
-        start (octaveUp);
-        start (octaveUpDetuned);
+        choose (octaveUp);
+        choose (octaveUpDetuned);
     }
 
     if (isOn (gains.octaveDown))
     {
-        start (octaveDown);
-        start (octaveDownDetuned);
+        choose (octaveDown);
+        choose (octaveDownDetuned);
     }
 
     for (int j = 0; j < numHarmonics; ++j)
         if (isOn (gains.harmonics[(size_t) j]))
-            start (harmonic3 + j);
+            choose (harmonic3 + j);
+
+    return numRunning;
+}
+
+int GrainVoiceBank::startSample (float input, const float* wobbleSines, double* positions, double* lengths) noexcept
+{
+    history.write (input);
+
+    constexpr int heads = PitchShifterVoice::numHeads;
+
+    for (int i = 0; i < numRunning; ++i)
+    {
+        const auto voice = (size_t) running[(size_t) i];
+        voices[voice].advanceHeads (ratios[voice], wobbleSines[i], positions + i * heads, lengths + i * heads);
+    }
 
     return numRunning * heads;
 }
@@ -127,10 +139,11 @@ GrainVoiceBank::Output GrainVoiceBank::finishSample (const double* positions, co
 
 GrainVoiceBank::Output GrainVoiceBank::process (float input) noexcept
 {
-    double positions[maxHeads], lengths[maxHeads];
-    float windows[maxHeads];
+    double wobblePhases[numVoices], positions[maxHeads], lengths[maxHeads];
+    float wobbleSines[numVoices], windows[maxHeads];
 
-    const auto lanes = startSample (input, positions, lengths);
+    sinesToFloat (wobblePhases, wobbleSines, chooseRunning (wobblePhases));
+    const auto lanes = startSample (input, wobbleSines, positions, lengths);
     windowsToFloat (positions, lengths, windows, lanes);
     return finishSample (positions, windows);
 }
@@ -138,11 +151,19 @@ GrainVoiceBank::Output GrainVoiceBank::process (float input) noexcept
 std::array<GrainVoiceBank::Output, numShimmerSides> GrainVoiceBank::process (std::array<GrainVoiceBank, numShimmerSides>& banks,
                                                                              const StereoSample& inputs) noexcept
 {
+    double wobblePhases[numShimmerSides * numVoices];
+    float wobbleSines[numShimmerSides * numVoices];
     double positions[numShimmerSides * maxHeads], lengths[numShimmerSides * maxHeads];
     float windows[numShimmerSides * maxHeads];
 
-    const auto leftLanes = banks[leftSide].startSample (inputs[leftSide], positions, lengths);
-    const auto rightLanes = banks[rightSide].startSample (inputs[rightSide], positions + leftLanes, lengths + leftLanes);
+    // Every running voice's wobble, then every head's window, each side after the other.
+    const auto leftVoices = banks[leftSide].chooseRunning (wobblePhases);
+    const auto rightVoices = banks[rightSide].chooseRunning (wobblePhases + leftVoices);
+    sinesToFloat (wobblePhases, wobbleSines, leftVoices + rightVoices);
+
+    const auto leftLanes = banks[leftSide].startSample (inputs[leftSide], wobbleSines, positions, lengths);
+    const auto rightLanes = banks[rightSide].startSample (inputs[rightSide], wobbleSines + leftVoices,
+                                                          positions + leftLanes, lengths + leftLanes);
     windowsToFloat (positions, lengths, windows, leftLanes + rightLanes);
 
     return { banks[leftSide].finishSample (positions, windows),

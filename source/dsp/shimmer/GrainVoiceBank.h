@@ -64,9 +64,13 @@ public:
 private:
     static constexpr int maxHeads = numVoices * PitchShifterVoice::numHeads;
 
-    /** Writes the input and moves the heads of every running voice; returns how many heads'
-        positions and grain lengths it gave. */
-    int startSample (float input, double* positions, double* lengths) noexcept;
+    /** Picks the voices that run this sample (those whose gain is above zero), in order, and
+        gives their wobble phases; returns how many run. */
+    int chooseRunning (double* wobblePhases) noexcept;
+
+    /** Writes the input and moves the heads of every running voice, given the sines of their
+        wobble phases; returns how many heads' positions and grain lengths it gave. */
+    int startSample (float input, const float* wobbleSines, double* positions, double* lengths) noexcept;
 
     /** Each running voice mixes its heads with their windows. */
     Output finishSample (const double* positions, const float* windows) const noexcept;

@@ -92,14 +92,21 @@ void OctaveCascade::rephase() noexcept
             v.rephase();
 }
 
-void OctaveCascade::Stage::start (float input, double* positions, double* lengths) noexcept
+void OctaveCascade::Stage::start (float input, const float* wobbleSines, double* positions, double* lengths) noexcept
 {
     history.write (lowPass.process (input));
 
     constexpr int heads = PitchShifterVoice::numHeads;
 
     for (int k = 0; k < voicesPerStage; ++k)
-        voices[(size_t) k].advanceHeads (ratios[(size_t) k], positions + k * heads, lengths + k * heads);
+        voices[(size_t) k].advanceHeads (ratios[(size_t) k], wobbleSines[k], positions + k * heads, lengths + k * heads);
+}
+
+void OctaveCascade::wobblePhases (double* phases) const noexcept
+{
+    for (size_t s = 0; s < (size_t) numStages; ++s)
+        for (size_t k = 0; k < (size_t) voicesPerStage; ++k)
+            phases[s * voicesPerStage + k] = stages[s].voices[k].getWobblePhase();
 }
 
 std::array<float, OctaveCascade::voicesPerStage> OctaveCascade::Stage::finish (const double* positions,
@@ -130,6 +137,11 @@ void OctaveCascade::keepStageOutput (int stage, const std::array<float, voicesPe
 
 OctaveCascade::Output OctaveCascade::process (float octaveUp) noexcept
 {
+    double phases[numVoices];
+    float wobbleSines[numVoices];
+    wobblePhases (phases);
+    sinesToFloat (phases, wobbleSines, numVoices);
+
     Output out;
 
     for (int s = 0; s < numStages; ++s)
@@ -138,7 +150,7 @@ OctaveCascade::Output OctaveCascade::process (float octaveUp) noexcept
         float windows[headsPerStage];
 
         auto& stage = stages[(size_t) s];
-        stage.start (stageInput (s, out, octaveUp), positions, lengths);
+        stage.start (stageInput (s, out, octaveUp), wobbleSines + s * voicesPerStage, positions, lengths);
         windowsToFloat (positions, lengths, windows, headsPerStage);
         keepStageOutput (s, stage.finish (positions, windows), out);
     }
@@ -149,6 +161,14 @@ OctaveCascade::Output OctaveCascade::process (float octaveUp) noexcept
 std::array<OctaveCascade::Output, numShimmerSides> OctaveCascade::process (std::array<OctaveCascade, numShimmerSides>& cascades,
                                                                            const StereoSample& octaveUp) noexcept
 {
+    double phases[numShimmerSides * numVoices];
+    float wobbleSines[numShimmerSides * numVoices];
+
+    for (size_t c = 0; c < numShimmerSides; ++c)
+        cascades[c].wobblePhases (phases + c * numVoices);
+
+    sinesToFloat (phases, wobbleSines, numShimmerSides * numVoices);
+
     std::array<Output, numShimmerSides> out;
 
     for (int s = 0; s < numStages; ++s)
@@ -158,6 +178,7 @@ std::array<OctaveCascade::Output, numShimmerSides> OctaveCascade::process (std::
 
         for (size_t c = 0; c < numShimmerSides; ++c)
             cascades[c].stages[(size_t) s].start (stageInput (s, out[c], octaveUp[c]),
+                                                  wobbleSines + c * numVoices + s * voicesPerStage,
                                                   positions + c * headsPerStage, lengths + c * headsPerStage);
 
         windowsToFloat (positions, lengths, windows, numShimmerSides * headsPerStage);

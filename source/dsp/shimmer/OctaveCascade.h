@@ -54,14 +54,21 @@ private:
         GrainHistory history;
         std::array<PitchShifterVoice, voicesPerStage> voices;
 
-        /** Low-passes the input into the history and moves the voices' heads. */
-        void start (float input, double* positions, double* lengths) noexcept;
+        /** Low-passes the input into the history and moves the voices' heads, given the sines
+            of their wobble phases. */
+        void start (float input, const float* wobbleSines, double* positions, double* lengths) noexcept;
 
         /** Each voice's output, its heads mixed with their windows. */
         std::array<float, voicesPerStage> finish (const double* positions, const float* windows) const noexcept;
     };
 
     /** Each stage takes the one before it; the first takes the octave-up layer. */
+    /** Every voice's wobble phase, stage by stage. The wobbles do not hear the signal, so
+        their sines can all be taken before the first stage runs. */
+    void wobblePhases (double* phases) const noexcept;
+
+    static constexpr int numVoices = numStages * voicesPerStage;
+
     static float stageInput (int stage, const Output& sofar, float octaveUp) noexcept;
 
     /** Stores a stage's pair in the output: averaged, or apart for the last stage. */

@@ -72,7 +72,14 @@ public:
         sin (π · position / length), can then be taken for many voices at once. */
     void advanceHeads (double ratio, double* positions, double* lengths) noexcept
     {
-        const auto s = sineToFloat (wobblePhase);
+        advanceHeads (ratio, sineToFloat (getWobblePhase()), positions, lengths);
+    }
+
+    /** advanceHeads() with sineToFloat (getWobblePhase()) already taken, for banks that take
+        the sines of all their voices' wobbles at once. */
+    void advanceHeads (double ratio, float wobbleSine, double* positions, double* lengths) noexcept
+    {
+        const auto s = wobbleSine;
         wobblePhase += wobbleInc;
         if (wobblePhase >= juce::MathConstants<double>::twoPi)
             wobblePhase -= juce::MathConstants<double>::twoPi;
@@ -106,6 +113,9 @@ public:
             lengths[k] = size;
         }
     }
+
+    /** Where the speed wobble is now, in radians. */
+    double getWobblePhase() const noexcept { return wobblePhase; }
 
     /** The second half of process(): the heads read the history at their positions, each
         weighted by its window, summed in head order. */

@@ -4,9 +4,9 @@ namespace halcyne
 {
 
 /** Many sines at once, across independent lanes (grain heads, LFOs), with the
-    widest instruction set the CPU offers: AVX2 where present, chosen at run time, else the
-    build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result is bit for bit what
-    the scalar functions give, so the choice never changes the sound. */
+    widest instruction set the CPU offers: AVX2 with FMA where present, chosen at run time, else
+    the build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result is bit for bit
+    what the scalar functions give, so the choice never changes the sound. */
 namespace sineBatch
 {
     /** Most lanes one call takes. */

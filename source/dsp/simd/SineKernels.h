@@ -3,10 +3,13 @@
 // The batched sines, written once over xsimd's batch types and instantiated once per
 // instruction set (SineKernelsBaseline.cpp, SineKernelsAvx2.cpp). Include it nowhere else.
 //
-// Each lane does exactly the operations of the scalar sine() in primitives/FastSine.h, in the
-// same order and without fused multiply-adds, so a lane's result is bit for bit the scalar
-// one. Only templates on the instruction set and plain loops live here: a file compiled for
-// AVX2 must not emit an ordinary inline function that a baseline caller could end up using.
+// Each lane evaluates the polynomial of the scalar sine() in primitives/FastSine.h; where the
+// instruction set has fused multiply-adds, the Horner steps use them. Either way a lane is
+// within the guard of the true sine, so its float is the library's float, as the scalar one
+// is: the instruction set never changes the result.
+//
+// Only templates on the instruction set and plain loops live here: a file compiled for AVX2
+// must not emit an ordinary inline function that a baseline caller could end up using.
 
 #include "SineBatch.h"
 #include "primitives/FastSine.h"
@@ -48,7 +51,7 @@ HALCYNE_KERNEL_INLINE void sineGroup (const double* x, double* s) noexcept
 
     for (const auto c : { c13, c11, c9, c7, c5, c3 })
         for (std::size_t g = 0; g < G; ++g)
-            p[g] = p[g] * r2[g] + B (c);
+            p[g] = xsimd::fma (p[g], r2[g], B (c));
 
     for (std::size_t g = 0; g < G; ++g)
     {

@@ -15,7 +15,7 @@ namespace
     const SineKernelSet* detectAvx2() noexcept
     {
 #if HALCYNE_HAS_AVX2_KERNELS
-        if (xsimd::available_architectures().avx2)
+        if (xsimd::available_architectures().fma3_avx2)
             return &avx2KernelSet;
 #endif
         return nullptr;
