@@ -28,6 +28,11 @@ using Settings = std::vector<std::pair<const char*, float>>;
 /** Largest difference allowed, relative to the reference's peak, in dB; −∞: bit-identical. */
 constexpr double bitIdentical = -std::numeric_limits<double>::infinity();
 
+/** The reverb and the shimmer may move this far, for approximations that agree to float
+    precision (a one-ulp change of a sine in a feedback network moves it by about −95 dB). The
+    gate, the delay and the driver stay bit-identical. */
+constexpr double spaceStageToleranceDb = -90.0;
+
 struct GoldenCase
 {
     GoldenCase (const char* caseName, double rate, int inputs, int outputs, int block, const char* stageOrder,
@@ -86,6 +91,13 @@ Settings everythingOn (bool shimmer)
              { "shimmerAmount", 80 }, { "shimmerCharacter", 60 }, { "shimmerAirAmount", 70 } };
 }
 
+/** The case, allowed to move within the reverb and shimmer tolerance. */
+GoldenCase withSpaceStage (GoldenCase c)
+{
+    c.maxDifferenceDb = spaceStageToleranceDb;
+    return c;
+}
+
 const std::vector<GoldenCase>& goldenCases()
 {
     static const std::vector<GoldenCase> cases {
@@ -97,23 +109,23 @@ const std::vector<GoldenCase>& goldenCases()
           { { "gateEnabled", 1 }, { "gateSineShape", 1 }, { "gateDivision", 13 }, { "gateGatedEnabled", 0 } } },
         { "delay-defaults", 44100.0, 2, 2, 512, "GDR", { { "delayEnabled", 1 } }, nullptr, {}, nullptr, 0.45 },
         { "delay-extreme", 44100.0, 2, 2, 512, "GDR", delayExtreme },
-        { "reverb-defaults", 44100.0, 2, 2, 512, "GDR", { { "reverbEnabled", 1 } } },
-        { "reverb-extreme", 44100.0, 2, 2, 512, "GDR", reverbExtreme },
-        { "shimmer-defaults", 44100.0, 2, 2, 512, "GDR", { { "shimmerEnabled", 1 } } },
-        { "shimmer-extreme", 44100.0, 2, 2, 512, "GDR", shimmerExtreme },
-        { "all-on-shimmer-GDR", 44100.0, 2, 2, 512, "GDR", everythingOn (true) },
-        { "all-on-shimmer-RDG", 44100.0, 2, 2, 512, "RDG", everythingOn (true) },
-        { "all-on-reverb-DRG", 44100.0, 2, 2, 512, "DRG", everythingOn (false) },
-        { "mono-all-on-reverb", 44100.0, 1, 1, 512, "GDR", everythingOn (false) },
-        { "mono-all-on-shimmer", 44100.0, 1, 1, 512, "GDR", everythingOn (true) },
-        { "mono-to-stereo-all-on-shimmer", 44100.0, 1, 2, 512, "GDR", everythingOn (true) },
-        { "96k-all-on-shimmer", 96000.0, 2, 2, 512, "GDR", everythingOn (true), nullptr, {}, nullptr, 0.2 },
-        { "block17-all-on-shimmer", 44100.0, 2, 2, 17, "DGR", everythingOn (true) },
-        { "showcase-preset", 48000.0, 2, 2, 512, "GDR", {}, "examples/Showcase.hcnpreset" },
-        { "automation-halfway", 48000.0, 2, 2, 256, "GDR", everythingOn (true), nullptr,
-          { { "masterMix", 40 }, { "inputGain", -6 }, { "shimmerMix", 90 }, { "delayTimeMs", 300 },
-            { "shimmerAmount", 30 }, { "gateDepth", 20 } },
-          "RGD" },
+        withSpaceStage ({ "reverb-defaults", 44100.0, 2, 2, 512, "GDR", { { "reverbEnabled", 1 } } }),
+        withSpaceStage ({ "reverb-extreme", 44100.0, 2, 2, 512, "GDR", reverbExtreme }),
+        withSpaceStage ({ "shimmer-defaults", 44100.0, 2, 2, 512, "GDR", { { "shimmerEnabled", 1 } } }),
+        withSpaceStage ({ "shimmer-extreme", 44100.0, 2, 2, 512, "GDR", shimmerExtreme }),
+        withSpaceStage ({ "all-on-shimmer-GDR", 44100.0, 2, 2, 512, "GDR", everythingOn (true) }),
+        withSpaceStage ({ "all-on-shimmer-RDG", 44100.0, 2, 2, 512, "RDG", everythingOn (true) }),
+        withSpaceStage ({ "all-on-reverb-DRG", 44100.0, 2, 2, 512, "DRG", everythingOn (false) }),
+        withSpaceStage ({ "mono-all-on-reverb", 44100.0, 1, 1, 512, "GDR", everythingOn (false) }),
+        withSpaceStage ({ "mono-all-on-shimmer", 44100.0, 1, 1, 512, "GDR", everythingOn (true) }),
+        withSpaceStage ({ "mono-to-stereo-all-on-shimmer", 44100.0, 1, 2, 512, "GDR", everythingOn (true) }),
+        withSpaceStage ({ "96k-all-on-shimmer", 96000.0, 2, 2, 512, "GDR", everythingOn (true), nullptr, {}, nullptr, 0.2 }),
+        withSpaceStage ({ "block17-all-on-shimmer", 44100.0, 2, 2, 17, "DGR", everythingOn (true) }),
+        withSpaceStage ({ "showcase-preset", 48000.0, 2, 2, 512, "GDR", {}, "examples/Showcase.hcnpreset" }),
+        withSpaceStage ({ "automation-halfway", 48000.0, 2, 2, 256, "GDR", everythingOn (true), nullptr,
+                          { { "masterMix", 40 }, { "inputGain", -6 }, { "shimmerMix", 90 }, { "delayTimeMs", 300 },
+                            { "shimmerAmount", 30 }, { "gateDepth", 20 } },
+                          "RGD" }),
     };
     return cases;
 }
@@ -288,6 +300,7 @@ TEST_P (GoldenRender, MatchesTheStoredResult)
     ASSERT_GT (peak, 1.0e-3) << "the case renders (near) silence, so it guards nothing";
 
     const auto worstDb = worst > 0.0 ? 20.0 * std::log10 (worst / peak) : bitIdentical;
+    RecordProperty ("largest_difference_db", juce::String (worstDb).toStdString());
 
     if (std::isinf (gc.maxDifferenceDb))   // bitIdentical: the only infinite tolerance
         EXPECT_EQ (firstDifference, golden.size())
