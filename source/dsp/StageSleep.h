@@ -2,6 +2,8 @@
 
 #include "AudioBlock.h"
 
+#include <cmath>
+
 namespace halcyne
 {
 
@@ -66,7 +68,7 @@ private:
         return block.numSamples;
     }
 
-    static bool isSilentSample (float x) noexcept { return x == 0.0f; }   // a NaN is not silent
+    static bool isSilentSample (float x) noexcept { return std::abs (x) <= 0.0f; }   // ±0; a NaN is not silent
 
     static void clear (const AudioBlock& block, int numSamples) noexcept
     {

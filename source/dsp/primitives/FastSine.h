@@ -82,7 +82,7 @@ inline float sineToFloat (double x) noexcept
     const auto margin = fastSine::roundingGuard * std::abs (s);
     const auto below = (float) (s - margin);
     const auto above = (float) (s + margin);
-    return below == above ? below : (float) std::sin (x);
+    return below < above || below > above ? (float) std::sin (x) : below;
 }
 
 } // namespace halcyne

@@ -129,7 +129,7 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
     const auto w3 = octave3BaseGain + octave3PerLevelGain * lr;
     const auto w4 = octave4BaseGain + octave4PerLevelGain * lr;
     // The activity moves slowly and often holds; the tilt gains are taken again only when it moves.
-    if (! (act == tiltActivity))
+    if (act < tiltActivity || act > tiltActivity || std::isnan (act))
     {
         tiltActivity = act;
         tiltLowGain = std::pow (10.0f, -tiltExponentPerActivity * act);

@@ -28,7 +28,7 @@ public:
         const auto reductionDb = std::min (std::max (envelope - thresholdAmplitude, 0.0f) * reductionDbPerAmplitude,
                                            maxReductionDb);
         // Below the threshold there is no reduction, and 10⁰ is exactly 1.
-        return reductionDb == 0.0f ? 1.0f : std::pow (10.0f, dbToGainExponent * reductionDb);
+        return reductionDb <= 0.0f ? 1.0f : std::pow (10.0f, dbToGainExponent * reductionDb);
     }
 
     void prepare (double sampleRate) noexcept

@@ -102,7 +102,7 @@ HALCYNE_KERNEL_INLINE int roundOrAsk (const double* s, int n, double guard, floa
     int asked = 0;
 
     for (int i = 0; i < n; ++i)
-        if (out[i] != above[i])
+        if (out[i] < above[i] || out[i] > above[i])
             ask[asked++] = i;
 
     return asked;
