@@ -167,6 +167,41 @@ int FdnReverb::longestMemorySamples() const noexcept
     return lines[0].getLength() + preDelayLine.getLength() + earlyLine.getLength();
 }
 
+void FdnReverb::readLines (const std::array<float, numLines>& delays, std::array<float, numLines>& y) const noexcept
+{
+    // InterpolatedDelayLine::read() for all lines at once. The lines are prepared alike and
+    // written together, so they share their length and write position.
+    const auto length = lines[0].getLength();
+    const auto lengthSamples = (double) length;
+    const auto writeIndex = (double) lines[0].writeIndex;
+
+    std::array<int, numLines> first, second;
+    std::array<float, numLines> fraction;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        jassert (lines[i].getLength() == length && lines[i].writeIndex == lines[0].writeIndex);
+
+        auto d = (double) delays[i];
+        d = d >= 0.0 && d <= lengthSamples ? d : 0.0;   // NaN, ±inf and anything outside the line
+
+        auto r = writeIndex - d;
+        r = r < 0.0 ? r + lengthSamples : r;
+
+        const auto whole = (int) r;
+        first[i] = whole >= length ? whole - length : whole;
+        second[i] = first[i] + 1 >= length ? 0 : first[i] + 1;
+        fraction[i] = (float) (r - (double) whole);
+    }
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        const auto* data = lines[i].buffer.getReadPointer (0);
+        const auto x0 = data[first[i]];
+        y[i] = x0 + fraction[i] * (data[second[i]] - x0);
+    }
+}
+
 void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcept
 {
     const auto depthFast = modDepthFastSamples;
@@ -181,19 +216,27 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
 
     earlyLine.write (p);
 
-    // Read every line before anything is written back this sample.
-    std::array<float, numLines> y;
+    // Read every line before anything is written back this sample. The steps below each run
+    // over all sixteen lines, so that all but the library's sines and the reads themselves
+    // vectorise; each line does the arithmetic it always did.
+    std::array<float, numLines> delays, y;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
         const auto s1 = std::sin (twoPi * (float) phaseFast[i]);
         const auto s2 = std::sin (twoPi * (float) phaseSlow[i]);
+        delays[i] = lineDelaySamples[i] + s1 * depthFast + s2 * depthSlow;
+    }
 
-        auto d = lineDelaySamples[i] + s1 * depthFast + s2 * depthSlow;
-        d = std::max (d, 1.0f);
-        d = std::min (d, lines[i].maxReadDistance());
-        y[i] = lines[i].read (d);
+    const auto maxRead = lines[0].maxReadDistance();   // every line has the same length
 
+    for (auto& d : delays)
+        d = std::min (std::max (d, 1.0f), maxRead);
+
+    readLines (delays, y);
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
         phaseSlow[i] += phaseSlowIncrement[i];
         phaseFast[i] += phaseFastIncrement[i];
 

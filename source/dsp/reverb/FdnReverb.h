@@ -44,6 +44,9 @@ public:
     int longestMemorySamples() const noexcept;
 
 private:
+    /** Reads every line, each at its own distance. */
+    void readLines (const std::array<float, numLines>& delays, std::array<float, numLines>& y) const noexcept;
+
     Settings settings;
     double sampleRate = 44100.0;
 
