@@ -3,10 +3,10 @@
 namespace halcyne
 {
 
-/** Many sines at once, across independent lanes (grain heads, LFOs), with the
-    widest instruction set the CPU offers: AVX2 with FMA where present, chosen at run time, else
-    the build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result is bit for bit
-    what the scalar functions give, so the choice never changes the sound. */
+/** Many sines at once, across independent lanes (grain heads, LFOs), with the widest
+    instruction set the CPU offers: AVX2 with FMA where present, chosen at run time, else the
+    build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result is bit for bit what
+    sineToFloat gives, so the choice never changes the sound. */
 namespace sineBatch
 {
     /** Most lanes one call takes. */
@@ -24,13 +24,13 @@ struct SineKernelSet
     const char* instructionSet;
 };
 
-/** The kernels this CPU runs: chosen once, when the plug-in loads. */
+/** The kernels this CPU runs, chosen the first time they are asked for. */
 const SineKernelSet& sineKernels() noexcept;
 
 /** The build's baseline kernels, which run on every CPU of the architecture. */
 const SineKernelSet& baselineSineKernels() noexcept;
 
-/** The AVX2 kernels, or nullptr where this build or this CPU has none. */
+/** The AVX2 (with FMA) kernels, or nullptr where this build or this CPU has none. */
 const SineKernelSet* avx2SineKernels() noexcept;
 
 /** Shorthands for the chosen kernels; n ≤ sineBatch::maxBatch. */
@@ -40,6 +40,5 @@ inline void windowsToFloat (const double* positions, const double* lengths, floa
 {
     sineKernels().windowsToFloat (positions, lengths, out, n);
 }
-
 
 } // namespace halcyne
