@@ -1,5 +1,4 @@
 #include "AirLayer.h"
-#include "simd/SineBatch.h"
 #include "ShimmerMath.h"
 
 #include <cmath>
@@ -122,7 +121,17 @@ void AirLayer::updateBlock (float activity, const FdnReverb::Settings& room) noe
     reverb.setSettings (room);
 }
 
-StereoSample AirLayer::process (const Input& in, float activity, float inputLevel, float air, float norm) noexcept
+int AirLayer::smearPhases (double* phases) const noexcept
+{
+    for (size_t c = 0; c < sides.size(); ++c)
+        for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
+            phases[c * numSmearAllpasses + k] = sides[c].smear[k].lfoPhase;
+
+    return numSmearLfos;
+}
+
+StereoSample AirLayer::process (const Input& in, float activity, float inputLevel, float air, float norm,
+                                const float* smearSines) noexcept
 {
     const auto act = activity;
     const auto lr = shimmer::clamp01 (inputLevel / fullLevelAmplitude);
@@ -139,16 +148,6 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
     const auto lowGain = tiltLowGain;
     const auto highGain = tiltHighGain;
     const auto smearGain = smearBaseGain + smearPerActivityGain * act;
-
-    // The smear LFOs do not hear the signal: their sines are taken first, in one batch.
-    std::array<double, numShimmerSides * numSmearAllpasses> smearPhases;
-    std::array<float, numShimmerSides * numSmearAllpasses> smearSines;
-
-    for (size_t c = 0; c < sides.size(); ++c)
-        for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
-            smearPhases[c * numSmearAllpasses + k] = sides[c].smear[k].lfoPhase;
-
-    sinesToFloat (smearPhases.data(), smearSines.data(), (int) smearPhases.size());
 
     StereoSample t;
 

@@ -33,9 +33,16 @@ public:
     /** Once per block: the chimes follow the activity, the room the space. */
     void updateBlock (float activity, const FdnReverb::Settings& room) noexcept;
 
+    /** The smear allpasses' LFO phases, left side first; returns how many (numSmearLfos). */
+    int smearPhases (double* phases) const noexcept;
+
     /** One sample; activity and inputLevel are the shimmer's, air the layer's level 0…1 and
-        norm the network's loudness normalisation. */
-    StereoSample process (const Input& in, float activity, float inputLevel, float air, float norm) noexcept;
+        norm the network's loudness normalisation; smearSines are the sines of the phases
+        smearPhases() gave (sineToFloat of each). */
+    StereoSample process (const Input& in, float activity, float inputLevel, float air, float norm,
+                          const float* smearSines) noexcept;
+
+    static constexpr int numSmearLfos = numShimmerSides * numSmearAllpasses;
 
     /** The longest stretch of the past the layer can still sound from, in samples. */
     int longestMemorySamples() const noexcept { return reverb.longestMemorySamples(); }

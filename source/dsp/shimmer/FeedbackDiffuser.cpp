@@ -1,6 +1,5 @@
 #include "FeedbackDiffuser.h"
 #include "ShimmerMath.h"
-#include "simd/SineBatch.h"
 
 namespace halcyne
 {
@@ -52,24 +51,23 @@ void FeedbackDiffuser::setGain (float gain) noexcept
         a.gain = gain;
 }
 
-StereoSample FeedbackDiffuser::process (std::array<FeedbackDiffuser, numShimmerSides>& diffusers,
-                                       const StereoSample& x) noexcept
+int FeedbackDiffuser::lfoPhases (const std::array<FeedbackDiffuser, numShimmerSides>& diffusers, double* phases) noexcept
 {
-    // The LFOs do not hear the signal: their sines are taken first, in one batch.
-    std::array<double, numShimmerSides * numAllpasses> phases;
-    std::array<float, numShimmerSides * numAllpasses> sines;
-
     for (size_t c = 0; c < numShimmerSides; ++c)
         for (size_t i = 0; i < (size_t) numAllpasses; ++i)
             phases[c * numAllpasses + i] = diffusers[c].allpasses[i].lfoPhase;
 
-    sinesToFloat (phases.data(), sines.data(), (int) phases.size());
+    return numLfos;
+}
 
+StereoSample FeedbackDiffuser::process (std::array<FeedbackDiffuser, numShimmerSides>& diffusers,
+                                       const StereoSample& x, const float* lfoSines) noexcept
+{
     StereoSample y = x;
 
     for (size_t c = 0; c < numShimmerSides; ++c)
         for (size_t i = 0; i < (size_t) numAllpasses; ++i)
-            y[c] = diffusers[c].allpasses[i].process (y[c], sines[c * numAllpasses + i]);
+            y[c] = diffusers[c].allpasses[i].process (y[c], lfoSines[c * numAllpasses + i]);
 
     return y;
 }

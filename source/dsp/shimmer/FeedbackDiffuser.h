@@ -22,9 +22,15 @@ public:
 
     void setGain (float gain) noexcept;
 
-    /** Both sides' chains for one sample: each side's allpasses in series, all their LFO sines
-        taken in one batch. */
-    static StereoSample process (std::array<FeedbackDiffuser, numShimmerSides>& diffusers, const StereoSample& x) noexcept;
+    /** Both sides' LFO phases, left side first; returns how many (numLfos). */
+    static int lfoPhases (const std::array<FeedbackDiffuser, numShimmerSides>& diffusers, double* phases) noexcept;
+
+    /** Both sides' chains for one sample, each side's allpasses in series, given the sines of
+        the phases lfoPhases() gave (sineToFloat of each). */
+    static StereoSample process (std::array<FeedbackDiffuser, numShimmerSides>& diffusers, const StereoSample& x,
+                                 const float* lfoSines) noexcept;
+
+    static constexpr int numLfos = numShimmerSides * numAllpasses;
 
     /** How far back the chain can still sound from, in samples. */
     int longestMemorySamples() const noexcept;

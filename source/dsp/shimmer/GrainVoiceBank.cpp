@@ -148,21 +148,22 @@ GrainVoiceBank::Output GrainVoiceBank::process (float input) noexcept
     return finishSample (positions, windows);
 }
 
-std::array<GrainVoiceBank::Output, numShimmerSides> GrainVoiceBank::process (std::array<GrainVoiceBank, numShimmerSides>& banks,
-                                                                             const StereoSample& inputs) noexcept
+int GrainVoiceBank::chooseRunning (std::array<GrainVoiceBank, numShimmerSides>& banks, double* wobblePhases) noexcept
 {
-    double wobblePhases[numShimmerSides * numVoices];
-    float wobbleSines[numShimmerSides * numVoices];
+    const auto left = banks[leftSide].chooseRunning (wobblePhases);
+    return left + banks[rightSide].chooseRunning (wobblePhases + left);
+}
+
+std::array<GrainVoiceBank::Output, numShimmerSides> GrainVoiceBank::process (std::array<GrainVoiceBank, numShimmerSides>& banks,
+                                                                             const StereoSample& inputs,
+                                                                             const float* wobbleSines) noexcept
+{
     double positions[numShimmerSides * maxHeads], lengths[numShimmerSides * maxHeads];
     float windows[numShimmerSides * maxHeads];
 
-    // Every running voice's wobble, then every head's window, each side after the other.
-    const auto leftVoices = banks[leftSide].chooseRunning (wobblePhases);
-    const auto rightVoices = banks[rightSide].chooseRunning (wobblePhases + leftVoices);
-    sinesToFloat (wobblePhases, wobbleSines, leftVoices + rightVoices);
-
+    // Every running head's window, both sides in one batch.
     const auto leftLanes = banks[leftSide].startSample (inputs[leftSide], wobbleSines, positions, lengths);
-    const auto rightLanes = banks[rightSide].startSample (inputs[rightSide], wobbleSines + leftVoices,
+    const auto rightLanes = banks[rightSide].startSample (inputs[rightSide], wobbleSines + banks[leftSide].numRunning,
                                                           positions + leftLanes, lengths + leftLanes);
     windowsToFloat (positions, lengths, windows, leftLanes + rightLanes);
 

@@ -54,10 +54,18 @@ public:
 
     Output process (float input) noexcept;
 
-    /** Both sides' banks for one sample, their windows taken in one batch; the same as each
-        bank's process(). */
+    /** Picks the voices of both sides' banks that run this sample (those whose gain is above
+        zero) and gives their wobble phases, left side first; returns how many. */
+    static int chooseRunning (std::array<GrainVoiceBank, numShimmerSides>& banks, double* wobblePhases) noexcept;
+
+    /** Both sides' banks for one sample, given the sines of the phases chooseRunning() gave
+        (sineToFloat of each); their windows are taken in one batch. The same as each bank's
+        process(). */
     static std::array<Output, numShimmerSides> process (std::array<GrainVoiceBank, numShimmerSides>& banks,
-                                                        const StereoSample& inputs) noexcept;
+                                                        const StereoSample& inputs, const float* wobbleSines) noexcept;
+
+    /** Most voices chooseRunning() gives. */
+    static constexpr int maxRunning = numShimmerSides * numVoices;
 
     int getHistoryLengthSamples() const noexcept { return history.getLengthSamples(); }
 

@@ -158,17 +158,18 @@ OctaveCascade::Output OctaveCascade::process (float octaveUp) noexcept
     return out;
 }
 
-std::array<OctaveCascade::Output, numShimmerSides> OctaveCascade::process (std::array<OctaveCascade, numShimmerSides>& cascades,
-                                                                           const StereoSample& octaveUp) noexcept
+int OctaveCascade::wobblePhases (const std::array<OctaveCascade, numShimmerSides>& cascades, double* phases) noexcept
 {
-    double phases[numShimmerSides * numVoices];
-    float wobbleSines[numShimmerSides * numVoices];
-
     for (size_t c = 0; c < numShimmerSides; ++c)
         cascades[c].wobblePhases (phases + c * numVoices);
 
-    sinesToFloat (phases, wobbleSines, numShimmerSides * numVoices);
+    return numWobbles;
+}
 
+std::array<OctaveCascade::Output, numShimmerSides> OctaveCascade::process (std::array<OctaveCascade, numShimmerSides>& cascades,
+                                                                           const StereoSample& octaveUp,
+                                                                           const float* wobbleSines) noexcept
+{
     std::array<Output, numShimmerSides> out;
 
     for (int s = 0; s < numStages; ++s)

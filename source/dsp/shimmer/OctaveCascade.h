@@ -40,10 +40,19 @@ public:
 
     Output process (float octaveUp) noexcept;
 
-    /** Both sides' cascades for one sample, each stage's windows on both sides taken in one
-        batch; the same as each cascade's process(). */
+    /** Every voice's wobble phase of both sides' cascades, left side first, stage by stage;
+        returns how many (numWobbles). The wobbles do not hear the signal, so their sines can
+        all be taken before the first stage runs. */
+    static int wobblePhases (const std::array<OctaveCascade, numShimmerSides>& cascades, double* phases) noexcept;
+
+    /** Both sides' cascades for one sample, given the sines of the phases wobblePhases() gave
+        (sineToFloat of each); each stage's windows on both sides are taken in one batch. The
+        same as each cascade's process(). */
     static std::array<Output, numShimmerSides> process (std::array<OctaveCascade, numShimmerSides>& cascades,
-                                                        const StereoSample& octaveUp) noexcept;
+                                                        const StereoSample& octaveUp, const float* wobbleSines) noexcept;
+
+    static constexpr int numVoices = numStages * voicesPerStage;
+    static constexpr int numWobbles = numShimmerSides * numVoices;
 
 private:
     static constexpr int headsPerStage = voicesPerStage * PitchShifterVoice::numHeads;
@@ -63,11 +72,8 @@ private:
     };
 
     /** Each stage takes the one before it; the first takes the octave-up layer. */
-    /** Every voice's wobble phase, stage by stage. The wobbles do not hear the signal, so
-        their sines can all be taken before the first stage runs. */
+    /** Every voice's wobble phase, stage by stage. */
     void wobblePhases (double* phases) const noexcept;
-
-    static constexpr int numVoices = numStages * voicesPerStage;
 
     static float stageInput (int stage, const Output& sofar, float octaveUp) noexcept;
 

@@ -1,4 +1,5 @@
 #include "ShimmerStage.h"
+#include "simd/SineBatch.h"
 #include "ShimmerMath.h"
 #include "ShimmerSpace.h"
 
@@ -130,12 +131,29 @@ StereoSample ShimmerStage::processSample (const StereoSample& input) noexcept
         feedbackIn[c] = feedback[c] * fb;
     }
 
+    // No LFO hears the signal, so the sines of all of this sample's LFO phases are taken
+    // first, in one batch: the diffusers', the running voices' wobbles, the cascades' and the
+    // air layer's smear.
+    constexpr int maxLfos = FeedbackDiffuser::numLfos + GrainVoiceBank::maxRunning + OctaveCascade::numWobbles
+                          + AirLayer::numSmearLfos;
+    double lfoPhases[maxLfos];
+    float lfoSines[maxLfos];
+    const bool airRuns = settings.air > 0.0f;
+
+    const auto diffuserLfos = 0;
+    const auto bankLfos = diffuserLfos + FeedbackDiffuser::lfoPhases (diffusers, lfoPhases + diffuserLfos);
+    const auto cascadeLfos = bankLfos + GrainVoiceBank::chooseRunning (voiceBanks, lfoPhases + bankLfos);
+    const auto airLfos = cascadeLfos + OctaveCascade::wobblePhases (cascades, lfoPhases + cascadeLfos);
+    const auto numLfos = airLfos + (airRuns ? air.smearPhases (lfoPhases + airLfos) : 0);
+    sinesToFloat (lfoPhases, lfoSines, numLfos);
+
     AirLayer::Input airIn;
-    airIn.diffused = FeedbackDiffuser::process (diffusers, feedbackIn);
-    const auto layers = GrainVoiceBank::process (voiceBanks, airIn.diffused);
+    airIn.diffused = FeedbackDiffuser::process (diffusers, feedbackIn, lfoSines + diffuserLfos);
+    const auto layers = GrainVoiceBank::process (voiceBanks, airIn.diffused, lfoSines + bankLfos);
 
     // The cascade runs whatever its gains are: the air layer listens to it too.
-    const auto octaves = OctaveCascade::process (cascades, { layers[leftSide].up, layers[rightSide].up });
+    const auto octaves = OctaveCascade::process (cascades, { layers[leftSide].up, layers[rightSide].up },
+                                                 lfoSines + cascadeLfos);
 
     StereoSample toSpread;
 
@@ -163,9 +181,9 @@ StereoSample ShimmerStage::processSample (const StereoSample& input) noexcept
         out[c] = outputGain * gains.norm * wet[c];
     }
 
-    if (settings.air > 0.0f)
+    if (airRuns)
     {
-        const auto a = air.process (airIn, busy, level, settings.air, gains.norm);
+        const auto a = air.process (airIn, busy, level, settings.air, gains.norm, lfoSines + airLfos);
 
         for (size_t c = 0; c < numShimmerSides; ++c)
             out[c] += a[c];
