@@ -158,6 +158,7 @@ std::array<GrainVoiceBank::Output, numShimmerSides> GrainVoiceBank::process (std
                                                                              const StereoSample& inputs,
                                                                              const float* wobbleSines) noexcept
 {
+    static_assert (numShimmerSides * maxHeads <= sineBatch::maxBatch);
     double positions[numShimmerSides * maxHeads], lengths[numShimmerSides * maxHeads];
     float windows[numShimmerSides * maxHeads];
 

@@ -86,7 +86,7 @@ private:
     GrainHistory history;
     std::array<PitchShifterVoice, numVoices> voices;
     Gains gains;
-    std::array<int, numVoices> running {};   // the voices startSample() moved, in order
+    std::array<int, numVoices> running {};   // the voices chooseRunning() picked, in order
     int numRunning = 0;
 };
 

@@ -71,10 +71,10 @@ private:
         std::array<float, voicesPerStage> finish (const double* positions, const float* windows) const noexcept;
     };
 
-    /** Each stage takes the one before it; the first takes the octave-up layer. */
     /** Every voice's wobble phase, stage by stage. */
     void wobblePhases (double* phases) const noexcept;
 
+    /** Each stage takes the one before it; the first takes the octave-up layer. */
     static float stageInput (int stage, const Output& sofar, float octaveUp) noexcept;
 
     /** Stores a stage's pair in the output: averaged, or apart for the last stage. */

@@ -136,6 +136,7 @@ StereoSample ShimmerStage::processSample (const StereoSample& input) noexcept
     // air layer's smear.
     constexpr int maxLfos = FeedbackDiffuser::numLfos + GrainVoiceBank::maxRunning + OctaveCascade::numWobbles
                           + AirLayer::numSmearLfos;
+    static_assert (maxLfos <= sineBatch::maxBatch);
     double lfoPhases[maxLfos];
     float lfoSines[maxLfos];
     const bool airRuns = settings.air > 0.0f;
