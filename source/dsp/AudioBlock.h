@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace halcyne
 {
 
@@ -13,6 +15,19 @@ struct AudioBlock
     bool isStereo() const noexcept { return right != nullptr; }
     bool isEmpty() const noexcept { return left == nullptr || numSamples <= 0; }
 };
+
+/** Index of the first sample that is not ±0 on either side of the block (a NaN counts as
+    sound), or numSamples when the whole block is silent. */
+inline int firstSoundIn (const AudioBlock& block) noexcept
+{
+    auto isSilent = [] (float x) noexcept { return std::abs (x) <= 0.0f; };
+
+    for (int n = 0; n < block.numSamples; ++n)
+        if (! isSilent (block.left[n]) || (block.isStereo() && ! isSilent (block.right[n])))
+            return n;
+
+    return block.numSamples;
+}
 
 /** What every stage may know about the block beyond its own settings. */
 struct BlockContext

@@ -35,8 +35,7 @@ public:
     /** Looks at the input of a block before the stage overwrites it. */
     void inputBlock (const AudioBlock& block) noexcept
     {
-        blockIsQuiet = isSilent (block.left, block.numSamples)
-                    && (! block.isStereo() || isSilent (block.right, block.numSamples));
+        blockIsQuiet = firstSoundIn (block) == block.numSamples;
     }
 
     void noteOutput (float y) noexcept
@@ -53,14 +52,6 @@ public:
     bool holdsNoSound() const noexcept { return quietSamples > memorySamples; }
 
 private:
-    static bool isSilent (const float* x, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            if (! (std::abs (x[i]) <= 0.0f))   // anything but ±0, a NaN included
-                return false;
-        return true;
-    }
-
     int memorySamples = 0;
     int quietSamples = 1;
     bool blockIsQuiet = true;

@@ -2,8 +2,6 @@
 
 #include "AudioBlock.h"
 
-#include <cmath>
-
 namespace halcyne
 {
 
@@ -58,18 +56,6 @@ public:
     bool isAsleep() const noexcept { return asleep; }
 
 private:
-    /** Index of the first sample that is not ±0 on either side, or numSamples. */
-    static int firstSoundIn (const AudioBlock& block) noexcept
-    {
-        for (int n = 0; n < block.numSamples; ++n)
-            if (! isSilentSample (block.left[n]) || (block.isStereo() && ! isSilentSample (block.right[n])))
-                return n;
-
-        return block.numSamples;
-    }
-
-    static bool isSilentSample (float x) noexcept { return std::abs (x) <= 0.0f; }   // ±0; a NaN is not silent
-
     static void clear (const AudioBlock& block, int numSamples) noexcept
     {
         for (int n = 0; n < numSamples; ++n)

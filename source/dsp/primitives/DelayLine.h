@@ -69,29 +69,45 @@ struct InterpolatedDelayLine
             writeIndex = 0;
     }
 
-    /** Value d samples behind the write position, linearly interpolated. The caller keeps d in
-        [0, length − 2]; a position outside the line, infinite or not a number (a NaN that
-        reached a modulation depth) reads at 0 instead of outside the line or forever. */
-    float read (double d) const noexcept
+    /** Where a read d samples behind writeIndex falls in a line of the given length: the two
+        neighbouring samples and the fraction between them. A distance outside [0, length],
+        infinite or not a number (a NaN that reached a modulation depth) reads at 0 instead of
+        outside the line or forever. */
+    struct ReadPoint
     {
-        const auto length = getLength();
+        int first = 0, second = 0;
+        float fraction = 0.0f;
 
+        /** The interpolated value of the line's samples at this point. */
+        float valueIn (const float* data) const noexcept
+        {
+            const auto x0 = data[first];
+            return x0 + fraction * (data[second] - x0);
+        }
+    };
+
+    static ReadPoint readPoint (int writeIndex, int length, double d) noexcept
+    {
         if (! (d >= 0.0 && d <= (double) length))   // NaN, ±inf and anything outside the line
             d = 0.0;
 
-        double r = (double) writeIndex - d;
-
-        while (r < 0.0)
-            r += (double) length;
+        auto r = (double) writeIndex - d;
+        r = r < 0.0 ? r + (double) length : r;
 
         // r is now in [0, length]: truncation is its floor, and one step wraps an index.
         const auto whole = (int) r;
-        const auto i0 = whole >= length ? whole - length : whole;
-        const auto i1 = i0 + 1 >= length ? 0 : i0 + 1;
-        const auto f = (float) (r - (double) whole);
-        const auto* data = buffer.getReadPointer (0);
-        const auto x0 = data[i0];
-        return x0 + f * (data[i1] - x0);
+        ReadPoint point;
+        point.first = whole >= length ? whole - length : whole;
+        point.second = point.first + 1 >= length ? 0 : point.first + 1;
+        point.fraction = (float) (r - (double) whole);
+        return point;
+    }
+
+    /** Value d samples behind the write position, linearly interpolated. The caller keeps d in
+        [0, length − 2]; see readPoint() for anything else. */
+    float read (double d) const noexcept
+    {
+        return readPoint (writeIndex, getLength(), d).valueIn (buffer.getReadPointer (0));
     }
 
 private:

@@ -169,37 +169,20 @@ int FdnReverb::longestMemorySamples() const noexcept
 
 void FdnReverb::readLines (const std::array<float, numLines>& delays, std::array<float, numLines>& y) const noexcept
 {
-    // InterpolatedDelayLine::read() for all lines at once. The lines are prepared alike and
-    // written together, so they share their length and write position.
+    // The lines are prepared alike and written together, so they share their length and write
+    // position: all read points are found first, in one loop, and the samples fetched after.
     const auto length = lines[0].getLength();
-    const auto lengthSamples = (double) length;
-    const auto writeIndex = (double) lines[0].writeIndex;
-
-    std::array<int, numLines> first, second;
-    std::array<float, numLines> fraction;
+    const auto writeIndex = lines[0].writeIndex;
+    std::array<InterpolatedDelayLine::ReadPoint, numLines> points;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        jassert (lines[i].getLength() == length && lines[i].writeIndex == lines[0].writeIndex);
-
-        auto d = (double) delays[i];
-        d = d >= 0.0 && d <= lengthSamples ? d : 0.0;   // NaN, ±inf and anything outside the line
-
-        auto r = writeIndex - d;
-        r = r < 0.0 ? r + lengthSamples : r;
-
-        const auto whole = (int) r;
-        first[i] = whole >= length ? whole - length : whole;
-        second[i] = first[i] + 1 >= length ? 0 : first[i] + 1;
-        fraction[i] = (float) (r - (double) whole);
+        jassert (lines[i].getLength() == length && lines[i].writeIndex == writeIndex);
+        points[i] = InterpolatedDelayLine::readPoint (writeIndex, length, (double) delays[i]);
     }
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
-    {
-        const auto* data = lines[i].buffer.getReadPointer (0);
-        const auto x0 = data[first[i]];
-        y[i] = x0 + fraction[i] * (data[second[i]] - x0);
-    }
+        y[i] = points[i].valueIn (lines[i].buffer.getReadPointer (0));
 }
 
 void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcept

@@ -59,7 +59,7 @@ public:
         double positions[numHeads];
         double lengths[numHeads];
         float windows[numHeads];
-        advanceHeads (ratio, positions, lengths);
+        advanceHeads (ratio, sineToFloat (getWobblePhase()), positions, lengths);
 
         for (int k = 0; k < numHeads; ++k)
             windows[k] = sineToFloat (juce::MathConstants<double>::pi * positions[k] / lengths[k]);
@@ -67,16 +67,10 @@ public:
         return mixHeads (history, positions, windows);
     }
 
-    /** The first half of process(): moves the heads on by one sample and gives each head's
-        distance behind the newest sample and its grain's length. The windows,
-        sin (π · position / length), can then be taken for many voices at once. */
-    void advanceHeads (double ratio, double* positions, double* lengths) noexcept
-    {
-        advanceHeads (ratio, sineToFloat (getWobblePhase()), positions, lengths);
-    }
-
-    /** advanceHeads() with sineToFloat (getWobblePhase()) already taken, for banks that take
-        the sines of all their voices' wobbles at once. */
+    /** The first half of process(): moves the heads on by one sample, given
+        sineToFloat (getWobblePhase()), and gives each head's distance behind the newest sample
+        and its grain's length. The wobble and window sines can then be taken for many voices
+        at once. */
     void advanceHeads (double ratio, float wobbleSine, double* positions, double* lengths) noexcept
     {
         const auto s = wobbleSine;
