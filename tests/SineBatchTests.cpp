@@ -1,12 +1,16 @@
 // The batched sines on every instruction set this CPU runs, lane for lane against the scalar
-// functions and the library: any difference would make the sound depend on the CPU.
+// functions and the library: any difference would make the sound depend on the CPU. The float
+// sines follow glibc's algorithm, so they are only checked where the library is glibc.
 #include <gtest/gtest.h>
 
 #include "primitives/FastSine.h"
 #include "simd/SineBatch.h"
 
 #include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -60,6 +64,47 @@ TEST_P (EveryKernelSet, SinesAndWindowsMatchTheScalarSineLaneForLane)
                     << kernels.instructionSet << ", position " << positions[i] << " of " << lengths[i];
             }
         }
+    }
+}
+
+TEST_P (EveryKernelSet, FloatSinesAreTheLibrarysFloatSines)
+{
+#if ! defined(__GLIBC__)
+    GTEST_SKIP() << "the float sines follow glibc's algorithm";
+#endif
+    const auto& kernels = *GetParam();
+
+    // Every 251st float of ±2π, where the LFOs' float phases live, in batches of every length.
+    std::vector<float> x;
+    const auto twoPi = 2.0f * (float) pi;
+    std::uint32_t bits = 0, last = 0;
+    std::memcpy (&last, &twoPi, sizeof last);
+
+    for (; bits <= last; bits += 251)
+    {
+        float v = 0.0f;
+        std::memcpy (&v, &bits, sizeof v);
+        x.push_back (v);
+        x.push_back (-v);
+    }
+
+    // Values glibc treats apart: tiny ones, signed zeros, large ones, and no number at all.
+    for (const auto v : { 0.0f, -0.0f, 1.0e-30f, -3.0e-4f, 0x1p-12f, 0.785398f, 119.99f, 120.0f, -500.0f, 1.0e30f,
+                          std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+        x.push_back (v);
+
+    std::vector<float> out (x.size());
+    for (size_t i = 0, n = 1; i < x.size(); i += n, n = n % sineBatch::maxBatch + 1)
+        kernels.floatSines (x.data() + i, out.data() + i, (int) std::min (n, x.size() - i));
+
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto expected = std::sin (x[i]);
+        if (std::isnan (expected))
+            ASSERT_TRUE (std::isnan (out[i])) << kernels.instructionSet << ", x " << x[i];
+        else
+            ASSERT_TRUE (sameBits (out[i], expected)) << kernels.instructionSet << ", x " << std::hexfloat << x[i]
+                                                      << ": " << out[i] << " instead of " << expected;
     }
 }
 

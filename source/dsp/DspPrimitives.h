@@ -5,6 +5,7 @@
 #include "primitives/Smoothstep.h"
 #include "primitives/FastSine.h"
 #include "primitives/DelayLine.h"
+#include "primitives/DelayLineBank.h"
 #include "primitives/OnePoleLowpass.h"
 #include "primitives/OnePoleHighpass.h"
 #include "primitives/EnvelopeFollower.h"

@@ -78,11 +78,12 @@ struct InterpolatedDelayLine
         int first = 0, second = 0;
         float fraction = 0.0f;
 
-        /** The interpolated value of the line's samples at this point. */
-        float valueIn (const float* data) const noexcept
+        /** The interpolated value of the line's samples at this point; a line whose samples
+            lie stride floats apart (interleaved with others) gives its stride. */
+        float valueIn (const float* data, size_t stride = 1) const noexcept
         {
-            const auto x0 = data[first];
-            return x0 + fraction * (data[second] - x0);
+            const auto x0 = data[(size_t) first * stride];
+            return x0 + fraction * (data[(size_t) second * stride] - x0);
         }
     };
 

@@ -15,9 +15,9 @@ namespace halcyne
     cases (about one in a thousand) and asks the library: it gives the library's float every
     time. The tests measure both bounds over each domain the code uses.
 
-    There is no float-argument version: the library's own float sine is not correctly rounded
-    (it is off by up to 0.56 ulp), and a batch of polynomials that must match it lane for lane
-    asks the library so often that it is slower than the library alone. */
+    There is no float-argument version here: the library's own float sine is not correctly
+    rounded (it is off by up to 0.56 ulp), so no closer polynomial can match it lane for lane.
+    floatSines (simd/SineBatch.h) follows glibc's own float algorithm instead. */
 namespace fastSine
 {
     /** Largest |x| for which the agreement is measured. */

@@ -30,10 +30,14 @@ struct OnePoleLowpass
         b = x;
     }
 
-    float process (float x) noexcept
+    float process (float x) noexcept { return processWith (x, z); }
+
+    /** process() on a state kept elsewhere: many filters that share these coefficients, with
+        their states side by side. */
+    float processWith (float x, float& state) const noexcept
     {
-        z = a * x + b * z;
-        return z;
+        state = a * x + b * state;
+        return state;
     }
 
     void reset() noexcept { z = 0.0f; }

@@ -1,4 +1,5 @@
 #include "FdnReverb.h"
+#include "simd/SineBatch.h"
 
 #include <algorithm>
 
@@ -92,11 +93,11 @@ void FdnReverb::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
 
+    lines.prepare (sampleRate, lineCapacitySeconds);
+    damping.sampleRate = sampleRate;
+
     for (int i = 0; i < numLines; ++i)
     {
-        lines[(size_t) i].prepare (sampleRate, lineCapacitySeconds);
-        dampers[(size_t) i].sampleRate = sampleRate;
-        dampers[(size_t) i].reset();
         phaseFast[(size_t) i] = initialFastPhase (i);
         phaseSlow[(size_t) i] = initialSlowPhase (i);
         phaseFastIncrement[(size_t) i] = fastRatesHz[(size_t) i] / sampleRate;
@@ -127,8 +128,7 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
 
     const auto cutoffHz = dampingCutoffUndampedHz - dampingCutoffRangeHz * settings.damping;
 
-    for (auto& d : dampers)
-        d.setCutoff (cutoffHz);
+    damping.setCutoff (cutoffHz);
 
     // Per-line delay and decay gain for the wanted RT60; they change only with the settings.
     const auto fs = (float) sampleRate;
@@ -147,10 +147,11 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
 
 void FdnReverb::reset() noexcept
 {
+    lines.clear();
+    dampingState.fill (0.0f);
+
     for (int i = 0; i < numLines; ++i)
     {
-        lines[(size_t) i].clear();
-        dampers[(size_t) i].reset();
         phaseFast[(size_t) i] = initialFastPhase (i);
         phaseSlow[(size_t) i] = initialSlowPhase (i);
     }
@@ -164,25 +165,7 @@ void FdnReverb::reset() noexcept
 //==============================================================================
 int FdnReverb::longestMemorySamples() const noexcept
 {
-    return lines[0].getLength() + preDelayLine.getLength() + earlyLine.getLength();
-}
-
-void FdnReverb::readLines (const std::array<float, numLines>& delays, std::array<float, numLines>& y) const noexcept
-{
-    // The lines are prepared alike and written together, so they share their length and write
-    // position: all read points are found first, in one loop, and the samples fetched after.
-    const auto length = lines[0].getLength();
-    const auto writeIndex = lines[0].writeIndex;
-    std::array<InterpolatedDelayLine::ReadPoint, numLines> points;
-
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-    {
-        jassert (lines[i].getLength() == length && lines[i].writeIndex == writeIndex);
-        points[i] = InterpolatedDelayLine::readPoint (writeIndex, length, (double) delays[i]);
-    }
-
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-        y[i] = points[i].valueIn (lines[i].buffer.getReadPointer (0));
+    return lines.getLength() + preDelayLine.getLength() + earlyLine.getLength();
 }
 
 void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcept
@@ -200,23 +183,29 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
     earlyLine.write (p);
 
     // Read every line before anything is written back this sample. The steps below each run
-    // over all sixteen lines, so that all but the library's sines and the reads themselves
-    // vectorise; each line does the arithmetic it always did.
-    std::array<float, numLines> delays, y;
+    // over all sixteen lines, so that all but the reads themselves vectorise; each line does the
+    // arithmetic it always did. The 32 wobble sines are taken in one batch, fast ones first.
+    std::array<float, 2 * numLines> wobblePhases, wobbleSines;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        const auto s1 = std::sin (twoPi * (float) phaseFast[i]);
-        const auto s2 = std::sin (twoPi * (float) phaseSlow[i]);
-        delays[i] = lineDelaySamples[i] + s1 * depthFast + s2 * depthSlow;
+        wobblePhases[i] = twoPi * (float) phaseFast[i];
+        wobblePhases[numLines + i] = twoPi * (float) phaseSlow[i];
     }
 
-    const auto maxRead = lines[0].maxReadDistance();   // every line has the same length
+    floatSines (wobblePhases.data(), wobbleSines.data(), 2 * numLines);
+
+    DelayLineBank<numLines>::Frame delays, y;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        delays[i] = lineDelaySamples[i] + wobbleSines[i] * depthFast + wobbleSines[numLines + i] * depthSlow;
+
+    const auto maxRead = lines.maxReadDistance();
 
     for (auto& d : delays)
         d = std::min (std::max (d, 1.0f), maxRead);
 
-    readLines (delays, y);
+    lines.read (delays, y);
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
@@ -228,17 +217,22 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
     }
 
     // Each line damped and scaled by its decay gain, then the Householder feedback.
-    std::array<float, numLines> v;
+    DelayLineBank<numLines>::Frame v;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        v[i] = damping.processWith (y[i], dampingState[i]) * lineGains[i];
+
     float sum = 0.0f;
 
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-    {
-        v[i] = dampers[i].process (y[i]) * lineGains[i];
-        sum += v[i];
-    }
+    for (const auto x : v)
+        sum += x;
+
+    DelayLineBank<numLines>::Frame feedback;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
-        lines[i].write (v[i] - householderGain * sum + inputToLinesGain * p);
+        feedback[i] = v[i] - householderGain * sum + inputToLinesGain * p;
+
+    lines.write (feedback);
 
     // Late tail: even lines to the left, odd lines to the right.
     float lateL = 0.0f, lateR = 0.0f;

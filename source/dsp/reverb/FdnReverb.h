@@ -44,8 +44,6 @@ public:
     int longestMemorySamples() const noexcept;
 
 private:
-    /** Reads every line, each at its own distance. */
-    void readLines (const std::array<float, numLines>& delays, std::array<float, numLines>& y) const noexcept;
 
     Settings settings;
     double sampleRate = 44100.0;
@@ -55,8 +53,9 @@ private:
     float modDepthFastSamples = 0.0f;
     float modDepthSlowSamples = 0.0f;
 
-    std::array<InterpolatedDelayLine, numLines> lines;
-    std::array<OnePoleLowpass, numLines> dampers;
+    DelayLineBank<numLines> lines;
+    OnePoleLowpass damping;                        // the coefficients every line's damper shares
+    std::array<float, numLines> dampingState {};   // each line's damper
     std::array<double, numLines> phaseFast {};   // cycles
     std::array<double, numLines> phaseSlow {};   // cycles
     std::array<double, numLines> phaseFastIncrement {};   // cycles per sample

@@ -6,7 +6,7 @@ namespace halcyne
 /** Many sines at once, across independent lanes (grain heads, LFOs), with the widest
     instruction set the CPU offers: AVX2 with FMA where present, chosen at run time, else the
     build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result is bit for bit what
-    sineToFloat gives, so the choice never changes the sound. */
+    sineToFloat or the library's float sine gives, so the choice never changes the sound. */
 namespace sineBatch
 {
     /** Most lanes one call takes. */
@@ -20,6 +20,10 @@ struct SineKernelSet
 
     /** out[i] = sineToFloat (π · positions[i] / lengths[i]): sine windows over grains. */
     void (*windowsToFloat) (const double* positions, const double* lengths, float* out, int n) noexcept;
+
+    /** out[i] = std::sin (x[i]) for floats, as glibc's single-precision sine gives it on this
+        CPU; measured bit for bit over |x| ≤ 2π, and to within an ulp beyond. */
+    void (*floatSines) (const float* x, float* out, int n) noexcept;
 
     const char* instructionSet;
 };
@@ -40,5 +44,7 @@ inline void windowsToFloat (const double* positions, const double* lengths, floa
 {
     sineKernels().windowsToFloat (positions, lengths, out, n);
 }
+
+inline void floatSines (const float* x, float* out, int n) noexcept { sineKernels().floatSines (x, out, n); }
 
 } // namespace halcyne

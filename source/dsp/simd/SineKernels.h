@@ -160,11 +160,94 @@ void windowsToFloat (const double* positions, const double* lengths, float* out,
         out[ask[k]] = (float) std::sin (arguments[ask[k]]);
 }
 
+/** The single-precision sine of GNU libc (2.28 and later), lane for lane: the float is widened
+    to double, folded by the nearest multiple of π/2 (found by glibc's scaled truncation), and the
+    sine or cosine polynomial of the quadrant is evaluated with glibc's coefficients and in its
+    order. Where the instruction set fuses multiply-adds, the steps glibc's FMA build fuses are
+    fused here; elsewhere each product rounds on its own, as in its SSE2 build. Each kernel set
+    thus follows the build of glibc that the same CPU runs. */
+namespace glibcFloatSine
+{
+    constexpr double quadrantsPerRadianScaled = 0x1.45f306dc9c883p+23;   // 2/π · 2²⁴
+    constexpr double halfPi = 0x1.921fb54442d18p+0;
+    constexpr double quadrantRounding = 0x1p23;                          // half of 2²⁴
+    constexpr double quadrantUnscale = 0x1p-24;
+
+    constexpr double s1 = -0x1.555545995a603p-3;
+    constexpr double s2 = 0x1.1107605230bc4p-7;
+    constexpr double s3 = -0x1.994eb3774cf24p-13;
+    constexpr double c1 = -0x1.ffffffd0c621cp-2;
+    constexpr double c2 = 0x1.55553e1068f19p-5;
+    constexpr double c3 = -0x1.6c087e89a359dp-10;
+    constexpr double c4 = 0x1.99343027bf8c3p-16;
+
+    /** Below this the sine is the argument itself. */
+    constexpr double smallest = 0x1p-12;
+
+    /** From here on (and for infinities and NaN) glibc reduces differently: those lanes ask it. */
+    constexpr float largest = 120.0f;
+} // namespace glibcFloatSine
+
+template <class Arch>
+void floatSines (const float* x, float* out, int n) noexcept
+{
+    using namespace glibcFloatSine;
+    using B = Doubles<Arch>;
+    constexpr int width = (int) B::size;
+    alignas (64) double lanes[sineBatch::maxBatch];
+    alignas (64) double s[sineBatch::maxBatch];
+
+    for (int i = 0; i < n; ++i)
+        lanes[i] = (double) x[i];
+
+    for (int i = n; i % width != 0; ++i)   // the last batch's spare lanes
+        lanes[i] = 0.0;
+
+    auto outsideTheFold = xsimd::batch_bool<double, Arch> (false);
+
+    for (int i = 0; i < n; i += width)
+    {
+        const auto v = B::load_aligned (lanes + i);
+        outsideTheFold = outsideTheFold | ! (xsimd::abs (v) < B ((double) largest));
+
+        // The quadrant q, as glibc's ((int32_t) r + 2²³) >> 24, and the folded argument.
+        const auto q = xsimd::floor ((xsimd::trunc (v * B (quadrantsPerRadianScaled)) + B (quadrantRounding)) * B (quadrantUnscale));
+        const auto r = xsimd::fnma (q, B (halfPi), v);
+        const auto r2 = r * r;
+
+        const auto sTail = xsimd::fma (r2, B (s3), B (s2));
+        const auto r3 = r2 * r;
+        const auto r7 = r3 * r2;
+        const auto sine = xsimd::fma (r7, sTail, xsimd::fma (r3, B (s1), r));
+
+        const auto r4 = r2 * r2;
+        const auto cHead = xsimd::fma (r2, B (c1), B (1.0));
+        const auto cTail = xsimd::fma (r2, B (c4), B (c3));
+        const auto r6 = r2 * r4;
+        const auto cosine = xsimd::fma (r6, cTail, xsimd::fma (r4, B (c2), cHead));
+
+        // Odd quadrants take the cosine; the upper two negate. Negating is exact, so this is
+        // glibc's negated table and sign flip.
+        const auto quadrant = q - xsimd::floor (q * B (0.25)) * B (4.0);
+        const auto y = xsimd::select ((quadrant == B (1.0)) | (quadrant == B (3.0)), cosine, sine);
+        const auto withSign = xsimd::select (quadrant >= B (2.0), -y, y);
+        xsimd::select (xsimd::abs (v) < B (smallest), v, withSign).store_aligned (s + i);
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] = (float) s[i];
+
+    if (xsimd::any (outsideTheFold))
+        for (int i = 0; i < n; ++i)
+            if (! (std::abs (x[i]) < largest))
+                out[i] = std::sin (x[i]);
+}
+
 /** The kernels for one instruction set. */
 template <class Arch>
 constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
-    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, name };
+    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, name };
 }
 
 } // namespace halcyne::sineKernelCode

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "DelayLine.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace halcyne
+{
+
+/** numLines delay lines that are written together, one sample each per write, and read each
+    at its own distance: a feedback network's lines. The memory holds the lines frame by frame
+    (every line's sample of one moment side by side), so a write is one contiguous store.
+
+    Each line behaves exactly as an InterpolatedDelayLine prepared alike: the same length, the
+    same read distances and the same interpolation. Memory is allocated only in prepare(). */
+template <int numLines>
+class DelayLineBank
+{
+public:
+    using Frame = std::array<float, (size_t) numLines>;
+
+    /** Allocates ⌈maxSeconds · sampleRate⌉ + InterpolatedDelayLine::guardSamples samples per line,
+        clears them and rewinds. */
+    void prepare (double sampleRate, float maxSeconds)
+    {
+        const auto wanted = (int) std::ceil ((double) maxSeconds * sampleRate) + InterpolatedDelayLine::guardSamples;
+
+        if (wanted != length)
+        {
+            length = wanted;
+            samples.assign ((size_t) length * (size_t) numLines, 0.0f);
+            cleared = true;
+        }
+
+        clear();
+    }
+
+    /** Clears the memory (if anything was written since the last clear) and rewinds. */
+    void clear() noexcept
+    {
+        if (! cleared)
+            std::fill (samples.begin(), samples.end(), 0.0f);
+
+        cleared = true;
+        writeIndex = 0;
+    }
+
+    /** Samples per line. */
+    int getLength() const noexcept { return length; }
+
+    /** Largest distance a read may use: length − 2. */
+    float maxReadDistance() const noexcept { return (float) (length - 2); }
+
+    /** One new sample for every line. */
+    void write (const Frame& frame) noexcept
+    {
+        auto* destination = samples.data() + (size_t) writeIndex * (size_t) numLines;
+
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+            destination[i] = frame[i];
+
+        cleared = false;
+        if (++writeIndex >= length)
+            writeIndex = 0;
+    }
+
+    /** Each line's value distances[i] samples behind the write position, linearly interpolated
+        as InterpolatedDelayLine::read does it. */
+    void read (const Frame& distances, Frame& values) const noexcept
+    {
+        // Every read point first, then the samples: the first loop has no memory traffic.
+        std::array<InterpolatedDelayLine::ReadPoint, (size_t) numLines> points;
+
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+            points[i] = InterpolatedDelayLine::readPoint (writeIndex, length, (double) distances[i]);
+
+        const auto* data = samples.data();
+
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+            values[i] = points[i].valueIn (data + i, (size_t) numLines);
+    }
+
+private:
+    std::vector<float> samples;   // frame by frame: samples[t · numLines + line]
+    int length = 0;
+    int writeIndex = 0;
+    bool cleared = true;
+};
+
+} // namespace halcyne
