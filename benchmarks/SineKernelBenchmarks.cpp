@@ -23,13 +23,14 @@ struct Lanes
         for (int i = 0; i < n; ++i)
         {
             lengths.push_back (3000.0 + 400.0 * unit (random));
+            inverseLengths.push_back (1.0 / lengths.back());
             positions.push_back (lengths.back() * unit (random));
         }
 
         windows.resize ((size_t) n);
     }
 
-    std::vector<double> positions, lengths;
+    std::vector<double> positions, lengths, inverseLengths;
     std::vector<float> windows;
 };
 
@@ -67,7 +68,8 @@ void windowsBatched (benchmark::State& state)
     for (auto _ : state)
     {
         step (lanes);
-        kernels->windowsToFloat (lanes.positions.data(), lanes.lengths.data(), lanes.windows.data(), (int) lanes.windows.size());
+        kernels->windowsToFloat (lanes.positions.data(), lanes.lengths.data(), lanes.inverseLengths.data(), lanes.windows.data(),
+                                 (int) lanes.windows.size());
         benchmark::DoNotOptimize (lanes.windows.data());
     }
 }

@@ -44,18 +44,20 @@ TEST_P (EveryKernelSet, SinesAndWindowsMatchTheScalarSineLaneForLane)
     {
         for (int round = 0; round < 400; ++round)
         {
-            double x[sineBatch::maxBatch], positions[sineBatch::maxBatch], lengths[sineBatch::maxBatch];
+            double x[sineBatch::maxBatch], positions[sineBatch::maxBatch], lengths[sineBatch::maxBatch],
+                inverseLengths[sineBatch::maxBatch];
             float sines[sineBatch::maxBatch], windows[sineBatch::maxBatch];
 
             for (int i = 0; i < n; ++i)
             {
                 x[i] = round % 7 == 0 ? (double) i * pi / 4.0 : phase (random) - (round % 2 == 0 ? 2.0 * pi : 0.0);
-                lengths[i] = grain (random);
+                lengths[i] = (double) (float) grain (random);   // grains are float lengths
+                inverseLengths[i] = 1.0 / lengths[i];
                 positions[i] = lengths[i] * unit (random);
             }
 
             kernels.sinesToFloat (x, sines, n);
-            kernels.windowsToFloat (positions, lengths, windows, n);
+            kernels.windowsToFloat (positions, lengths, inverseLengths, windows, n);
 
             for (int i = 0; i < n; ++i)
             {

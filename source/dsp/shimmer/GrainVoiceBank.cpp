@@ -105,7 +105,8 @@ int GrainVoiceBank::chooseRunning (double* wobblePhases) noexcept
     return numRunning;
 }
 
-int GrainVoiceBank::startSample (float input, const float* wobbleSines, double* positions, double* lengths) noexcept
+int GrainVoiceBank::startSample (float input, const float* wobbleSines, double* positions, double* lengths,
+                                 double* inverseLengths) noexcept
 {
     history.write (input);
 
@@ -114,7 +115,8 @@ int GrainVoiceBank::startSample (float input, const float* wobbleSines, double* 
     for (int i = 0; i < numRunning; ++i)
     {
         const auto voice = (size_t) running[(size_t) i];
-        voices[voice].advanceHeads (ratios[voice], wobbleSines[i], positions + i * heads, lengths + i * heads);
+        voices[voice].advanceHeads (ratios[voice], wobbleSines[i], positions + i * heads, lengths + i * heads,
+                                    inverseLengths + i * heads);
     }
 
     return numRunning * heads;
@@ -139,12 +141,12 @@ GrainVoiceBank::Output GrainVoiceBank::finishSample (const double* positions, co
 
 GrainVoiceBank::Output GrainVoiceBank::process (float input) noexcept
 {
-    double wobblePhases[numVoices], positions[maxHeads], lengths[maxHeads];
+    double wobblePhases[numVoices], positions[maxHeads], lengths[maxHeads], inverseLengths[maxHeads];
     float wobbleSines[numVoices], windows[maxHeads];
 
     sinesToFloat (wobblePhases, wobbleSines, chooseRunning (wobblePhases));
-    const auto lanes = startSample (input, wobbleSines, positions, lengths);
-    windowsToFloat (positions, lengths, windows, lanes);
+    const auto lanes = startSample (input, wobbleSines, positions, lengths, inverseLengths);
+    windowsToFloat (positions, lengths, inverseLengths, windows, lanes);
     return finishSample (positions, windows);
 }
 
@@ -159,14 +161,15 @@ std::array<GrainVoiceBank::Output, numShimmerSides> GrainVoiceBank::process (std
                                                                              const float* wobbleSines) noexcept
 {
     static_assert (numShimmerSides * maxHeads <= sineBatch::maxBatch);
-    double positions[numShimmerSides * maxHeads], lengths[numShimmerSides * maxHeads];
-    float windows[numShimmerSides * maxHeads];
+    constexpr int lanes = numShimmerSides * maxHeads;
+    double positions[lanes], lengths[lanes], inverseLengths[lanes];
+    float windows[lanes];
 
     // Every running head's window, both sides in one batch.
-    const auto leftLanes = banks[leftSide].startSample (inputs[leftSide], wobbleSines, positions, lengths);
+    const auto leftLanes = banks[leftSide].startSample (inputs[leftSide], wobbleSines, positions, lengths, inverseLengths);
     const auto rightLanes = banks[rightSide].startSample (inputs[rightSide], wobbleSines + banks[leftSide].numRunning,
-                                                          positions + leftLanes, lengths + leftLanes);
-    windowsToFloat (positions, lengths, windows, leftLanes + rightLanes);
+                                                          positions + leftLanes, lengths + leftLanes, inverseLengths + leftLanes);
+    windowsToFloat (positions, lengths, inverseLengths, windows, leftLanes + rightLanes);
 
     return { banks[leftSide].finishSample (positions, windows),
              banks[rightSide].finishSample (positions + leftLanes, windows + leftLanes) };

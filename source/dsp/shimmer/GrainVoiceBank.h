@@ -77,8 +77,9 @@ private:
     int chooseRunning (double* wobblePhases) noexcept;
 
     /** Writes the input and moves the heads of every running voice, given the sines of their
-        wobble phases; returns how many heads' positions and grain lengths it gave. */
-    int startSample (float input, const float* wobbleSines, double* positions, double* lengths) noexcept;
+        wobble phases; returns how many heads' positions and grain lengths (and their inverses)
+        it gave. */
+    int startSample (float input, const float* wobbleSines, double* positions, double* lengths, double* inverseLengths) noexcept;
 
     /** Each running voice mixes its heads with their windows. */
     Output finishSample (const double* positions, const float* windows) const noexcept;

@@ -92,14 +92,16 @@ void OctaveCascade::rephase() noexcept
             v.rephase();
 }
 
-void OctaveCascade::Stage::start (float input, const float* wobbleSines, double* positions, double* lengths) noexcept
+void OctaveCascade::Stage::start (float input, const float* wobbleSines, double* positions, double* lengths,
+                                  double* inverseLengths) noexcept
 {
     history.write (lowPass.process (input));
 
     constexpr int heads = PitchShifterVoice::numHeads;
 
     for (int k = 0; k < voicesPerStage; ++k)
-        voices[(size_t) k].advanceHeads (ratios[(size_t) k], wobbleSines[k], positions + k * heads, lengths + k * heads);
+        voices[(size_t) k].advanceHeads (ratios[(size_t) k], wobbleSines[k], positions + k * heads, lengths + k * heads,
+                                         inverseLengths + k * heads);
 }
 
 void OctaveCascade::wobblePhases (double* phases) const noexcept
@@ -146,12 +148,12 @@ OctaveCascade::Output OctaveCascade::process (float octaveUp) noexcept
 
     for (int s = 0; s < numStages; ++s)
     {
-        double positions[headsPerStage], lengths[headsPerStage];
+        double positions[headsPerStage], lengths[headsPerStage], inverseLengths[headsPerStage];
         float windows[headsPerStage];
 
         auto& stage = stages[(size_t) s];
-        stage.start (stageInput (s, out, octaveUp), wobbleSines + s * voicesPerStage, positions, lengths);
-        windowsToFloat (positions, lengths, windows, headsPerStage);
+        stage.start (stageInput (s, out, octaveUp), wobbleSines + s * voicesPerStage, positions, lengths, inverseLengths);
+        windowsToFloat (positions, lengths, inverseLengths, windows, headsPerStage);
         keepStageOutput (s, stage.finish (positions, windows), out);
     }
 
@@ -174,15 +176,17 @@ std::array<OctaveCascade::Output, numShimmerSides> OctaveCascade::process (std::
 
     for (int s = 0; s < numStages; ++s)
     {
-        double positions[numShimmerSides * headsPerStage], lengths[numShimmerSides * headsPerStage];
-        float windows[numShimmerSides * headsPerStage];
+        constexpr int lanes = numShimmerSides * headsPerStage;
+        double positions[lanes], lengths[lanes], inverseLengths[lanes];
+        float windows[lanes];
 
         for (size_t c = 0; c < numShimmerSides; ++c)
             cascades[c].stages[(size_t) s].start (stageInput (s, out[c], octaveUp[c]),
                                                   wobbleSines + c * numVoices + s * voicesPerStage,
-                                                  positions + c * headsPerStage, lengths + c * headsPerStage);
+                                                  positions + c * headsPerStage, lengths + c * headsPerStage,
+                                                  inverseLengths + c * headsPerStage);
 
-        windowsToFloat (positions, lengths, windows, numShimmerSides * headsPerStage);
+        windowsToFloat (positions, lengths, inverseLengths, windows, lanes);
 
         for (size_t c = 0; c < numShimmerSides; ++c)
             keepStageOutput (s, cascades[c].stages[(size_t) s].finish (positions + c * headsPerStage,

@@ -65,7 +65,7 @@ private:
 
         /** Low-passes the input into the history and moves the voices' heads, given the sines
             of their wobble phases. */
-        void start (float input, const float* wobbleSines, double* positions, double* lengths) noexcept;
+        void start (float input, const float* wobbleSines, double* positions, double* lengths, double* inverseLengths) noexcept;
 
         /** Each voice's output, its heads mixed with their windows. */
         std::array<float, voicesPerStage> finish (const double* positions, const float* windows) const noexcept;

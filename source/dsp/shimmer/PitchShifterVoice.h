@@ -35,6 +35,7 @@ public:
     void prepare (double sampleRate, const Tuning& tuning) noexcept
     {
         grainSize = tuning.grainSizeSamples;
+        inverseGrainSize = 1.0 / (double) grainSize;
         depth = tuning.wobbleDepth;
         wobbleInc = juce::MathConstants<double>::twoPi * (double) tuning.wobbleHz / sampleRate;
         wobblePhase = tuning.wobblePhaseRadians;
@@ -58,8 +59,9 @@ public:
     {
         double positions[numHeads];
         double lengths[numHeads];
+        double inverseLengths[numHeads];
         float windows[numHeads];
-        advanceHeads (ratio, sineToFloat (getWobblePhase()), positions, lengths);
+        advanceHeads (ratio, sineToFloat (getWobblePhase()), positions, lengths, inverseLengths);
 
         for (int k = 0; k < numHeads; ++k)
             windows[k] = sineToFloat (juce::MathConstants<double>::pi * positions[k] / lengths[k]);
@@ -68,10 +70,10 @@ public:
     }
 
     /** The first half of process(): moves the heads on by one sample, given
-        sineToFloat (getWobblePhase()), and gives each head's distance behind the newest sample
-        and its grain's length. The wobble and window sines can then be taken for many voices
-        at once. */
-    void advanceHeads (double ratio, float wobbleSine, double* positions, double* lengths) noexcept
+        sineToFloat (getWobblePhase()), and gives each head's distance behind the newest sample,
+        its grain's length and 1 / that length. The wobble and window sines can then be taken for
+        many voices at once. */
+    void advanceHeads (double ratio, float wobbleSine, double* positions, double* lengths, double* inverseLengths) noexcept
     {
         const auto s = wobbleSine;
         wobblePhase += wobbleInc;
@@ -105,6 +107,7 @@ public:
             grainPos[k] = p;
             positions[k] = p;
             lengths[k] = size;
+            inverseLengths[k] = inverseGrainSize;
         }
     }
 
@@ -136,6 +139,7 @@ private:
 
     double grainPos[numHeads] {};  // each head's distance behind the newest sample, in [0, grainSize)
     float grainSize = 3200.0f;
+    double inverseGrainSize = 1.0 / 3200.0;
     float depth = 0.0f;
     double wobblePhase = 0.0;      // radians
     double wobbleInc = 0.0;        // radians per sample

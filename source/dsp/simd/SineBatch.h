@@ -18,11 +18,15 @@ struct SineKernelSet
     /** out[i] = sineToFloat (x[i]). */
     void (*sinesToFloat) (const double* x, float* out, int n) noexcept;
 
-    /** out[i] = sineToFloat (π · positions[i] / lengths[i]): sine windows over grains. */
-    void (*windowsToFloat) (const double* positions, const double* lengths, float* out, int n) noexcept;
+    /** out[i] = sineToFloat (π · positions[i] / lengths[i]): sine windows over grains. With
+        inverseLengths[i] = 1.0 / lengths[i], a set with fused multiply-adds finds the same
+        quotient without dividing. */
+    void (*windowsToFloat) (const double* positions, const double* lengths, const double* inverseLengths,
+                            float* out, int n) noexcept;
 
     /** out[i] = std::sin (x[i]) for floats, as glibc's single-precision sine gives it on this
-        CPU; measured bit for bit over |x| ≤ 2π, and to within an ulp beyond. */
+        CPU: bit for bit for every float of ±2π, and within an ulp out to ±120 (measured with
+        glibc 2.36). */
     void (*floatSines) (const float* x, float* out, int n) noexcept;
 
     const char* instructionSet;
@@ -40,9 +44,10 @@ const SineKernelSet* avx2SineKernels() noexcept;
 /** Shorthands for the chosen kernels; n ≤ sineBatch::maxBatch. */
 inline void sinesToFloat (const double* x, float* out, int n) noexcept { sineKernels().sinesToFloat (x, out, n); }
 
-inline void windowsToFloat (const double* positions, const double* lengths, float* out, int n) noexcept
+inline void windowsToFloat (const double* positions, const double* lengths, const double* inverseLengths,
+                            float* out, int n) noexcept
 {
-    sineKernels().windowsToFloat (positions, lengths, out, n);
+    sineKernels().windowsToFloat (positions, lengths, inverseLengths, out, n);
 }
 
 inline void floatSines (const float* x, float* out, int n) noexcept { sineKernels().floatSines (x, out, n); }

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 namespace halcyne::sineKernelCode
 {
@@ -86,23 +87,44 @@ HALCYNE_KERNEL_INLINE void sines (const double* x, double* s, int n) noexcept
 }
 
 /** Rounds each s[i] to float where s ± guard·|s| round alike; the other indices go to ask.
-    Returns how many were asked. The first loop vectorises; the second rarely finds anything. */
+    Returns how many were asked. Both loops vectorise; the last one runs only when some lane
+    sits near the middle of two floats. */
 template <class Arch>
 HALCYNE_KERNEL_INLINE int roundOrAsk (const double* s, int n, double guard, float* out, int* ask) noexcept
 {
-    float above[sineBatch::maxBatch];
+    using Floats = xsimd::batch<float, Arch>;
+    constexpr int width = (int) Floats::size;
+    alignas (64) float below[sineBatch::maxBatch];
+    alignas (64) float above[sineBatch::maxBatch];
 
     for (int i = 0; i < n; ++i)
     {
         const auto margin = guard * std::abs (s[i]);
-        out[i] = (float) (s[i] - margin);
+        below[i] = (float) (s[i] - margin);
         above[i] = (float) (s[i] + margin);
     }
+
+    for (int i = n; i % width != 0; ++i)   // the last batch's spare lanes agree
+        below[i] = above[i] = 0.0f;
+
+    auto split = xsimd::batch_bool<float, Arch> (false);
+
+    for (int i = 0; i < n; i += width)
+    {
+        const auto b = Floats::load_aligned (below + i), a = Floats::load_aligned (above + i);
+        split = split | (b < a) | (b > a);
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] = below[i];
+
+    if (! xsimd::any (split))
+        return 0;
 
     int asked = 0;
 
     for (int i = 0; i < n; ++i)
-        if (out[i] < above[i] || out[i] > above[i])
+        if (below[i] < above[i] || below[i] > above[i])
             ask[asked++] = i;
 
     return asked;
@@ -129,8 +151,35 @@ void sinesToFloat (const double* x, float* out, int n) noexcept
         out[ask[k]] = (float) std::sin (x[ask[k]]);
 }
 
+/** True where xsimd::fma is a single fused instruction. */
 template <class Arch>
-void windowsToFloat (const double* positions, const double* lengths, float* out, int n) noexcept
+constexpr bool fusesMultiplyAdd = std::is_same_v<Arch, xsimd::fma3<xsimd::avx2>>
+#if XSIMD_WITH_NEON64
+                                  || std::is_same_v<Arch, xsimd::neon64>
+#endif
+    ;
+
+/** a / b rounded once, as the division gives it. With fused multiply-adds and y = 1 / b (itself
+    rounded once), the product a · y is corrected by its exact remainder a − b · (a · y):
+    Markstein's theorem makes the result the correctly rounded quotient for any a and b away from
+    overflow and underflow. Without them, the division. */
+template <class Arch>
+HALCYNE_KERNEL_INLINE Doubles<Arch> quotient (const Doubles<Arch>& a, const Doubles<Arch>& b, const Doubles<Arch>& y) noexcept
+{
+    if constexpr (fusesMultiplyAdd<Arch>)
+    {
+        const auto q = a * y;
+        return xsimd::fma (xsimd::fnma (q, b, a), y, q);
+    }
+    else
+    {
+        (void) y;
+        return a / b;
+    }
+}
+
+template <class Arch>
+void windowsToFloat (const double* positions, const double* lengths, const double* inverseLengths, float* out, int n) noexcept
 {
     using B = Doubles<Arch>;
     constexpr int width = (int) B::size;
@@ -143,7 +192,8 @@ void windowsToFloat (const double* positions, const double* lengths, float* out,
         if (i + width <= n)
         {
             // As the scalar π · p / length: the product first, then the quotient.
-            const auto a = B (fastSine::pi) * B::load_unaligned (positions + i) / B::load_unaligned (lengths + i);
+            const auto a = quotient<Arch> (B (fastSine::pi) * B::load_unaligned (positions + i), B::load_unaligned (lengths + i),
+                                           B::load_unaligned (inverseLengths + i));
             a.store_aligned (arguments + i);
         }
         else
@@ -239,7 +289,7 @@ void floatSines (const float* x, float* out, int n) noexcept
 
     if (xsimd::any (outsideTheFold))
         for (int i = 0; i < n; ++i)
-            if (! (std::abs (x[i]) < largest))
+            if (! (x[i] < largest && x[i] > -largest))
                 out[i] = std::sin (x[i]);
 }
 
