@@ -4,6 +4,7 @@
 
 #include "primitives/Smoothstep.h"
 #include "primitives/FastSine.h"
+#include "primitives/FastTanh.h"
 #include "primitives/DelayLine.h"
 #include "primitives/DelayLineBank.h"
 #include "primitives/OnePoleLowpass.h"

@@ -51,7 +51,7 @@ inline float saturateFeedback (float x) noexcept
 {
     constexpr float ceilingGain = 1.3f;
     constexpr float driveGain = 0.7f;
-    return ceilingGain * std::tanh (driveGain * x);
+    return ceilingGain * correctlyRoundedTanh (driveGain * x);
 }
 
 } // namespace halcyne::shimmer

@@ -190,7 +190,7 @@ float VerrinReverb::step (Channel& channel, float input) noexcept
     };
 
     for (size_t i = 0; i < numLoops; ++i)
-        channel.lines[i].write (channel.dcBlock[i].process (channel.damp[i].process (std::tanh (m[i]))));
+        channel.lines[i].write (channel.dcBlock[i].process (channel.damp[i].process (correctlyRoundedTanh (m[i]))));
 
     return outputGains[0] * y[0] + outputGains[1] * y[1] + outputGains[2] * y[2];
 }
