@@ -231,6 +231,41 @@ TEST (PrimitivesDelayLine, InfiniteAndHugePositionsReadAtZero)
     }
 }
 
+TEST (PrimitivesDelayLine, AFixedTapReadsAsItsDistanceDoes)
+{
+    // Whole, fractional, tiny and largest distances, and distances the line maps to 0, over
+    // several wraps of the write position.
+    for (const auto d : { 0.0f, 1.0f, 1.5f, 7.25f, 0.001f, 63.999f, 125.0f, 126.0f, 127.3f, -2.0f, 1.0e9f })
+    {
+        SCOPED_TRACE (d);
+        InterpolatedDelayLine line;
+        line.prepare (1000.0, 0.125f);
+        const auto tap = line.fixedTap (d);
+
+        for (auto x : makeNoise (400))
+        {
+            line.write (x);
+            ASSERT_EQ (line.read (tap), line.read ((double) d));
+        }
+    }
+
+    juce::Random random (9);
+    InterpolatedDelayLine line;
+    line.prepare (48000.0, 0.3f);
+
+    for (int round = 0; round < 200; ++round)
+    {
+        const auto d = random.nextFloat() * line.maxReadDistance();
+        const auto tap = line.fixedTap (d);
+
+        for (auto x : makeNoise (97, round))
+        {
+            line.write (x);
+            ASSERT_EQ (line.read (tap), line.read ((double) d)) << d;
+        }
+    }
+}
+
 TEST (PrimitivesDelayLine, ClearZeroesTheMemoryAndRewinds)
 {
     struct Case { const char* name; int samplesWritten; };

@@ -111,6 +111,32 @@ struct InterpolatedDelayLine
         return readPoint (writeIndex, getLength(), d).valueIn (buffer.getReadPointer (0));
     }
 
+    /** A read whose distance stays put between settings changes, placed once. The distance is
+        a float, so writeIndex − d is exact in double at every write position: the fraction never
+        changes and the first sample stays a fixed number of samples behind the write position.
+        read (tap) therefore gives exactly read (d). */
+    struct FixedTap
+    {
+        int offset = 0;   // the first sample, ahead of the write position (mod length)
+        float fraction = 0.0f;
+    };
+
+    FixedTap fixedTap (float d) const noexcept
+    {
+        const auto atStart = readPoint (0, getLength(), (double) d);
+        return { atStart.first, atStart.fraction };
+    }
+
+    float read (const FixedTap& tap) const noexcept
+    {
+        const auto length = getLength();
+        ReadPoint point;
+        point.first = writeIndex + tap.offset >= length ? writeIndex + tap.offset - length : writeIndex + tap.offset;
+        point.second = point.first + 1 >= length ? 0 : point.first + 1;
+        point.fraction = tap.fraction;
+        return point.valueIn (buffer.getReadPointer (0));
+    }
+
 private:
     bool cleared = true;
 };

@@ -142,7 +142,10 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
     }
 
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
-        earlyTapSamples[k] = earlyTapMs[k] * 0.001f * fs * lengthScale + 1.0f;
+        earlyTaps[k] = earlyLine.fixedTap (clampToLine (earlyTapMs[k] * 0.001f * fs * lengthScale + 1.0f, earlyLine));
+
+    // The read follows the write, so 0 ms passes the current sample.
+    preDelayTap = preDelayLine.fixedTap (clampToLine (preDelaySamples + 1.0f, preDelayLine));
 }
 
 void FdnReverb::reset() noexcept
@@ -175,10 +178,10 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
 
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
 
-    // Mono sum through the pre-delay; the read follows the write, so 0 ms passes the current sample.
+    // Mono sum through the pre-delay.
     const auto mono = (inL + inR) * 0.5f;
     preDelayLine.write (mono);
-    const auto p = preDelayLine.read (clampToLine (preDelaySamples + 1.0f, preDelayLine));
+    const auto p = preDelayLine.read (preDelayTap);
 
     earlyLine.write (p);
 
@@ -251,7 +254,7 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
 
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
     {
-        const auto e = earlyLine.read (clampToLine (earlyTapSamples[k], earlyLine)) * earlyTapGain[k];
+        const auto e = earlyLine.read (earlyTaps[k]) * earlyTapGain[k];
         earlyL += e * earlyTapPanL[k];
         earlyR += e * earlyTapPanR[k];
     }

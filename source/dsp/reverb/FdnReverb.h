@@ -62,7 +62,8 @@ private:
     std::array<double, numLines> phaseSlowIncrement {};
     std::array<float, numLines> lineDelaySamples {};      // before modulation
     std::array<float, numLines> lineGains {};             // decay gain per pass
-    std::array<float, numEarlyTaps> earlyTapSamples {};
+    std::array<InterpolatedDelayLine::FixedTap, numEarlyTaps> earlyTaps {};   // scaled with the room
+    InterpolatedDelayLine::FixedTap preDelayTap;
     InterpolatedDelayLine preDelayLine;
     InterpolatedDelayLine earlyLine;
     Biquad lowMidCutL, lowMidCutR;

@@ -137,6 +137,21 @@ void VerrinReverb::updateDerivedParameters() noexcept
     couplingGain = std::min (std::max ((largestLoopSumGain - largest) / (float) numLoops, 0.0f), couplingOfMeanGain * mean);
 
     modDepthSamples = (float) sampleRate * (settings.modulation * maxModDepthSeconds);
+
+    // Every read but the modulated loop's stays put until the settings change.
+    const auto fs = (float) sampleRate;
+
+    for (auto& channel : channels)
+    {
+        for (size_t i = 0; i < numLoops; ++i)
+        {
+            channel.loopSamples[i] = (loopLengthsMs[i] * lengthScale + channel.offsetMs[i]) * msToSeconds * fs;
+            channel.loopTaps[i] = channel.lines[i].fixedTap (clampToLine (channel.loopSamples[i], channel.lines[i]));
+        }
+
+        channel.preDelayTap = channel.preDelayLine.fixedTap (clampToLine (preDelaySamples + readAfterWriteSamples,
+                                                                          channel.preDelayLine));
+    }
     const auto dampingCutoffHz = dampingCutoffAtZeroHz - dampingCutoffRangeHz * settings.damping;
 
     // setCutoff turns a filter into pass-through for a cutoff ≤ 0, a rate ≤ 0 or a cutoff at Nyquist.
@@ -158,10 +173,9 @@ StereoSample VerrinReverb::process (const StereoSample& input) noexcept
 float VerrinReverb::step (Channel& channel, float input) noexcept
 {
     constexpr auto twoPi = juce::MathConstants<double>::twoPi;
-    const auto fs = (float) sampleRate;
 
     channel.preDelayLine.write (input);
-    const auto p = channel.preDelayLine.read (clampToLine (preDelaySamples + readAfterWriteSamples, channel.preDelayLine));
+    const auto p = channel.preDelayLine.read (channel.preDelayTap);
 
     const auto s = std::sin ((float) channel.lfoPhase);
     channel.lfoPhase += twoPi * lfoHz / sampleRate;
@@ -173,12 +187,15 @@ float VerrinReverb::step (Channel& channel, float input) noexcept
 
     for (size_t i = 0; i < numLoops; ++i)
     {
-        auto d = (loopLengthsMs[i] * lengthScale + channel.offsetMs[i]) * msToSeconds * fs;
-
         if (i == modulatedLoop)
-            d = std::max (d + s * modDepthSamples, shortestModulatedSamples);
-
-        y[i] = channel.lines[i].read (clampToLine (d, channel.lines[i]));
+        {
+            const auto d = std::max (channel.loopSamples[i] + s * modDepthSamples, shortestModulatedSamples);
+            y[i] = channel.lines[i].read (clampToLine (d, channel.lines[i]));
+        }
+        else
+        {
+            y[i] = channel.lines[i].read (channel.loopTaps[i]);
+        }
     }
 
     const auto c = couplingGain * (y[0] + y[1] + y[2]);

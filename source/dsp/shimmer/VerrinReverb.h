@@ -69,6 +69,9 @@ private:
         InterpolatedDelayLine preDelayLine;
         double lfoPhase = 0.0;                      // radians
         std::array<float, numLoops> offsetMs {};
+        std::array<float, numLoops> loopSamples {};   // each loop's length at the current size
+        std::array<InterpolatedDelayLine::FixedTap, numLoops> loopTaps {};
+        InterpolatedDelayLine::FixedTap preDelayTap;
 
         void prepare (double sampleRate);
         void reset() noexcept;
