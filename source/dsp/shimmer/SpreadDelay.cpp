@@ -114,8 +114,17 @@ StereoSample SpreadDelay::process (const StereoSample& input, float levelFactor)
 
     const auto theta = (1.0f - levelNarrowingGain * shimmer::levelSensitivity * levelFactor) * shape.angle
                      * juce::MathConstants<float>::pi / 2.0f;
-    const auto sinT = std::sin (theta);
-    const auto cosT = std::cos (theta);
+    // The level often holds the angle still (at either end of its range): the sine and
+    // cosine are taken again only when it moves.
+    if (! (theta == angleRadians))
+    {
+        angleRadians = theta;
+        angleSine = std::sin (theta);
+        angleCosine = std::cos (theta);
+    }
+
+    const auto sinT = angleSine;
+    const auto cosT = angleCosine;
 
     StereoSample out;
 

@@ -3,6 +3,7 @@
 #include "DspPrimitives.h"
 #include "StereoSample.h"
 #include <array>
+#include <limits>
 
 namespace halcyne
 {
@@ -59,6 +60,10 @@ private:
     std::array<Side, numShimmerSides> sides;
     std::array<float, numTaps> depthSamples {};
     Lfo lfo1, lfo2;
+
+    // The stereo angle of the last sample, with its sine and cosine.
+    float angleRadians = std::numeric_limits<float>::quiet_NaN();
+    float angleSine = 0.0f, angleCosine = 1.0f;
     Shape shape;
 };
 
