@@ -56,7 +56,7 @@ protected:
         }
 
         tempHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getNonexistentChildFile ("halcyne-presetbar-home", {}, false);
+                       .getChildFile ("halcyne-presetbar-home-" + juce::Uuid().toString());
         ASSERT_TRUE (tempHome.createDirectory());
         ::setenv ("HOME", tempHome.getFullPathName().toRawUTF8(), 1);
 

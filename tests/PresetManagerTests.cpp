@@ -64,7 +64,7 @@ protected:
         }
 
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("halcyne-presets-home", "", false);
+                   .getChildFile ("halcyne-presets-home-" + juce::Uuid().toString());
         ASSERT_TRUE (home.createDirectory().wasOk());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
