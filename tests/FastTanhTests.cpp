@@ -40,7 +40,7 @@ float referenceTanh (float x)
     const auto t = std::tanh ((double) x);
     const auto margin = std::abs (t) * 0x1p-50;
     const auto below = (float) (t - margin), above = (float) (t + margin);
-    return below == above ? below : std::numeric_limits<float>::quiet_NaN();
+    return below < above || below > above ? std::numeric_limits<float>::quiet_NaN() : below;
 }
 
 /** Every float whose bits are a multiple of the stride, both signs. */

@@ -116,8 +116,9 @@ StereoSample SpreadDelay::process (const StereoSample& input, float levelFactor)
                      * juce::MathConstants<float>::pi / 2.0f;
     // The level often holds the angle still (at either end of its range): the sine and
     // cosine are taken again only when it moves.
-    if (! (theta == angleRadians))
+    if (! angleKnown || theta < angleRadians || theta > angleRadians || std::isnan (theta))
     {
+        angleKnown = true;
         angleRadians = theta;
         angleSine = std::sin (theta);
         angleCosine = std::cos (theta);

@@ -3,7 +3,6 @@
 #include "DspPrimitives.h"
 #include "StereoSample.h"
 #include <array>
-#include <limits>
 
 namespace halcyne
 {
@@ -62,7 +61,8 @@ private:
     Lfo lfo1, lfo2;
 
     // The stereo angle of the last sample, with its sine and cosine.
-    float angleRadians = std::numeric_limits<float>::quiet_NaN();
+    bool angleKnown = false;
+    float angleRadians = 0.0f;
     float angleSine = 0.0f, angleCosine = 1.0f;
     Shape shape;
 };
