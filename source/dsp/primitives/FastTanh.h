@@ -16,7 +16,7 @@ namespace halcyne
     rounded, it gives what glibc 2.41 and later give. Older glibc's own float tanh is off by up
     to 2 ulp (in about 3 % of floats), so against that library the bound is 2 ulp; the tests
     measure both. */
-namespace correctlyRoundedTanhConstants
+namespace correctlyRoundedTanhMethod
 {
     /** Biased exponents: below 2⁻²⁵ the result is x itself; below 2⁻¹² it is x − x³/3. */
     constexpr int exponentOfTiny = 102;
@@ -34,11 +34,22 @@ namespace correctlyRoundedTanhConstants
                             0x1.e0392b1db0018p-22, 0x1.2533756e546f7p-30, 0x1.d62e5abe6ae8ap-41, 0x1.b06be534182dep-54 };
     constexpr double d[8] { 0x1p+0, 0x1.ed99131b0ebeap-2, 0x1.0d27ed6c95a69p-5, 0x1.7cbdaca0e9fccp-11,
                             0x1.b4e60b892578ep-18, 0x1.a6f707c5c71abp-26, 0x1.35a8b6e2cd94cp-35, 0x1.ca8230677aa01p-47 };
-} // namespace correctlyRoundedTanhConstants
+    /** c[0] + c[1]·z² + … + c[7]·z¹⁴, in pairs, then pairs of pairs. */
+    inline double inSquares (const double (&c)[8], double z2, double z4, double z8) noexcept
+    {
+        auto p0 = c[0] + z2 * c[1];
+        const auto p2 = c[2] + z2 * c[3];
+        auto p4 = c[4] + z2 * c[5];
+        const auto p6 = c[6] + z2 * c[7];
+        p0 += z4 * p2;
+        p4 += z4 * p6;
+        return p0 + z8 * p4;
+    }
+} // namespace correctlyRoundedTanhMethod
 
 inline float correctlyRoundedTanh (float x) noexcept
 {
-    using namespace correctlyRoundedTanhConstants;
+    using namespace correctlyRoundedTanhMethod;
 
     std::uint32_t bits = 0;
     std::memcpy (&bits, &x, sizeof bits);
@@ -67,23 +78,10 @@ inline float correctlyRoundedTanh (float x) noexcept
     const auto z4 = z2 * z2;
     const auto z8 = z4 * z4;
 
-    auto n0 = n[0] + z2 * n[1];
-    const auto n2 = n[2] + z2 * n[3];
-    auto n4 = n[4] + z2 * n[5];
-    const auto n6 = n[6] + z2 * n[7];
-    n0 += z4 * n2;
-    n4 += z4 * n6;
-    n0 += z8 * n4;
+    const auto numerator = correctlyRoundedTanhMethod::inSquares (n, z2, z4, z8);
+    const auto denominator = correctlyRoundedTanhMethod::inSquares (d, z2, z4, z8);
 
-    auto d0 = d[0] + z2 * d[1];
-    const auto d2 = d[2] + z2 * d[3];
-    auto d4 = d[4] + z2 * d[5];
-    const auto d6 = d[6] + z2 * d[7];
-    d0 += z4 * d2;
-    d4 += z4 * d6;
-    d0 += z8 * d4;
-
-    return (float) (z * n0 / d0);
+    return (float) (z * numerator / denominator);
 }
 
 } // namespace halcyne
