@@ -188,15 +188,15 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
     // Read every line before anything is written back this sample. The steps below each run
     // over all sixteen lines, so that all but the reads themselves vectorise; each line does the
     // arithmetic it always did. The 32 wobble sines are taken in one batch, fast ones first.
-    std::array<float, 2 * numLines> wobblePhases, wobbleSines;
+    std::array<float, 2 * numLines> wobbleRadians, wobbleSines;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
-        wobblePhases[i] = twoPi * (float) phaseFast[i];
-        wobblePhases[numLines + i] = twoPi * (float) phaseSlow[i];
+        wobbleRadians[i] = twoPi * (float) phaseFast[i];
+        wobbleRadians[numLines + i] = twoPi * (float) phaseSlow[i];
     }
 
-    floatSines (wobblePhases.data(), wobbleSines.data(), 2 * numLines);
+    floatSines (wobbleRadians.data(), wobbleSines.data(), 2 * numLines);
 
     DelayLineBank<numLines>::Frame delays, y;
 

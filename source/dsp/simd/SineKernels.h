@@ -215,7 +215,8 @@ void windowsToFloat (const double* positions, const double* lengths, const doubl
     sine or cosine polynomial of the quadrant is evaluated with glibc's coefficients and in its
     order. Where the instruction set fuses multiply-adds, the steps glibc's FMA build fuses are
     fused here; elsewhere each product rounds on its own, as in its SSE2 build. Each kernel set
-    thus follows the build of glibc that the same CPU runs. */
+    thus follows the build of glibc that the same CPU runs. (The method and its coefficients are
+    glibc's, which took them from Arm's optimized-routines.) */
 namespace glibcFloatSine
 {
     constexpr double quadrantsPerRadianScaled = 0x1.45f306dc9c883p+23;   // 2/π · 2²⁴
