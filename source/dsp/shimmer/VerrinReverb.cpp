@@ -152,6 +152,7 @@ void VerrinReverb::updateDerivedParameters() noexcept
         channel.preDelayTap = channel.preDelayLine.fixedTap (clampToLine (preDelaySamples + readAfterWriteSamples,
                                                                           channel.preDelayLine));
     }
+
     const auto dampingCutoffHz = dampingCutoffAtZeroHz - dampingCutoffRangeHz * settings.damping;
 
     // setCutoff turns a filter into pass-through for a cutoff ≤ 0, a rate ≤ 0 or a cutoff at Nyquist.
