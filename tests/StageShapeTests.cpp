@@ -19,6 +19,14 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
 
+/** Both channels of two blocks hold the same samples. */
+void assertSameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int block)
+{
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < blockSize; ++n)
+            ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "block " << block << ", sample " << n;
+}
+
 /** A stage behind a uniform face, so that one table drives them all. */
 struct AnyStage
 {
@@ -166,9 +174,7 @@ TEST_P (EveryStage, ResetSoundsLikeANewStage)
         used->process (a);
         fresh->process (b);
 
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < blockSize; ++n)
-                ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "block " << block << ", sample " << n;
+        ASSERT_NO_FATAL_FAILURE (assertSameSamples (a, b, block));
     }
 }
 
@@ -335,9 +341,7 @@ TEST_P (EveryStage, WakesAtTheFirstSoundFromItsResetState)
         sleeper->processOrSleep (a);
         reference->process (b);
 
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < blockSize; ++n)
-                ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "block " << block << ", sample " << n;
+        ASSERT_NO_FATAL_FAILURE (assertSameSamples (a, b, block));
     }
 }
 
