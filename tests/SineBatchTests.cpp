@@ -1,8 +1,10 @@
-// The batched sines on every instruction set this CPU runs, lane for lane against the scalar
-// functions and the library: any difference would make the sound depend on the CPU. The float
-// sines follow glibc's algorithm, so they are only checked where the library is glibc.
+// The batched sines and read points on every instruction set this CPU runs, lane for lane
+// against the scalar functions and the library: any difference would make the sound depend on
+// the CPU. The float sines follow glibc's algorithm, so they are only checked where the library
+// is glibc.
 #include <gtest/gtest.h>
 
+#include "primitives/DelayLine.h"
 #include "primitives/FastSine.h"
 #include "simd/SineBatch.h"
 
@@ -107,6 +109,53 @@ TEST_P (EveryKernelSet, FloatSinesAreTheLibrarysFloatSines)
         else
             ASSERT_TRUE (sameBits (out[i], expected)) << kernels.instructionSet << ", x " << std::hexfloat << x[i]
                                                       << ": " << out[i] << " instead of " << expected;
+    }
+}
+
+TEST_P (EveryKernelSet, ReadPointsAreTheScalarReadPointsLaneForLane)
+{
+    const auto& kernels = *GetParam();
+    std::mt19937_64 random (5);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+
+    // Distances that land between samples, on them, just short of the write position (where
+    // adding the length rounds up to it and the index must wrap), outside the clamp, and none.
+    const double special[] { 0.0, -0.0, 1.0, 1.0e-300, -1.0e-300, 0.5, -3.0, 1.0e9, inf, -inf,
+                             std::numeric_limits<double>::quiet_NaN() };
+
+    for (const auto length : { 5, 17, 16807 })
+    {
+        std::uniform_int_distribution<int> writeIndex (0, length - 1);
+        std::uniform_real_distribution<double> distance (-2.0, (double) length + 2.0);
+
+        for (const auto maxDistance : { (double) length - 2.0, (double) length })
+        {
+            for (int n = 1; n <= 67; ++n)
+            {
+                std::vector<double> d ((size_t) n);
+                std::vector<int> w ((size_t) n), first ((size_t) n), second ((size_t) n);
+                std::vector<float> fraction ((size_t) n);
+
+                for (size_t i = 0; i < d.size(); ++i)
+                {
+                    w[i] = i % 5 == 0 ? 0 : writeIndex (random);
+                    d[i] = i % 3 == 0 ? special[(i + (size_t) n) % std::size (special)]
+                                      : i % 4 == 0 ? std::floor (distance (random)) : distance (random);
+                }
+
+                kernels.readPoints (d.data(), maxDistance, w.data(), length, first.data(), second.data(), fraction.data(), n);
+
+                for (size_t i = 0; i < d.size(); ++i)
+                {
+                    const auto expected = InterpolatedDelayLine::readPoint (w[i], length, juce::jlimit (0.0, maxDistance, d[i]));
+                    ASSERT_TRUE (first[i] == expected.first && second[i] == expected.second
+                                 && sameBits (fraction[i], expected.fraction))
+                        << kernels.instructionSet << ", length " << length << ", write index " << w[i] << ", distance "
+                        << d[i] << ": " << first[i] << "/" << second[i] << "/" << fraction[i] << " instead of "
+                        << expected.first << "/" << expected.second << "/" << expected.fraction;
+                }
+            }
+        }
     }
 }
 

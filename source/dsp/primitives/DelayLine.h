@@ -104,6 +104,14 @@ struct InterpolatedDelayLine
         return point;
     }
 
+    /** The write position once the line has taken the given number of further samples
+        (0 ≤ writes ≤ length), so that reads can be placed ahead of the writes they follow. */
+    int writeIndexAfter (int writes) const noexcept
+    {
+        const auto length = getLength();
+        return writeIndex + writes >= length ? writeIndex + writes - length : writeIndex + writes;
+    }
+
     /** Value d samples behind the write position, linearly interpolated. The caller keeps d in
         [0, length − 2]; see readPoint() for anything else. */
     float read (double d) const noexcept

@@ -22,6 +22,15 @@ public:
     /** The value distanceSamples behind the newest one written, interpolated. */
     float read (double distanceSamples) const noexcept { return line.read (distanceSamples); }
 
+    /** The write position once the history has taken the given number of further samples. */
+    int writeIndexAfter (int writes) const noexcept { return line.writeIndexAfter (writes); }
+
+    /** The interpolated value at a read point placed for the current write position. */
+    float valueAt (const InterpolatedDelayLine::ReadPoint& point) const noexcept
+    {
+        return point.valueIn (line.buffer.getReadPointer (0));
+    }
+
     /** Largest distance a read may use. */
     float maxReadDistance() const noexcept { return line.maxReadDistance(); }
 

@@ -1,5 +1,5 @@
 #include "GrainVoiceBank.h"
-#include "simd/SineBatch.h"
+#include <algorithm>
 
 namespace halcyne
 {
@@ -76,15 +76,11 @@ void GrainVoiceBank::rephase() noexcept
         v.rephase();
 }
 
-int GrainVoiceBank::chooseRunning (double* wobblePhases) noexcept
+void GrainVoiceBank::plan (const bool* restarts, int n) noexcept
 {
     numRunning = 0;
 
-    auto choose = [&] (int voice) noexcept
-    {
-        wobblePhases[numRunning] = voices[(size_t) voice].getWobblePhase();
-        running[(size_t) numRunning++] = voice;
-    };
+    auto choose = [&] (int voice) noexcept { running[(size_t) numRunning++] = voice; };
 
     if (isOn (gains.octaveUp))
     {
@@ -102,35 +98,31 @@ int GrainVoiceBank::chooseRunning (double* wobblePhases) noexcept
         if (isOn (gains.harmonics[(size_t) j]))
             choose (harmonic3 + j);
 
-    return numRunning;
-}
-
-int GrainVoiceBank::startSample (float input, const float* wobbleSines, double* positions, double* lengths,
-                                 double* inverseLengths) noexcept
-{
-    history.write (input);
-
-    constexpr int heads = PitchShifterVoice::numHeads;
+    std::array<bool, numVoices> planned {};
 
     for (int i = 0; i < numRunning; ++i)
     {
         const auto voice = (size_t) running[(size_t) i];
-        voices[voice].advanceHeads (ratios[voice], wobbleSines[i], positions + i * heads, lengths + i * heads,
-                                    inverseLengths + i * heads);
+        voices[voice].plan (history, ratios[voice], restarts, n, plans[voice]);
+        planned[voice] = true;
     }
 
-    return numRunning * heads;
+    // A voice that does not run keeps its place, but a restart still starts its grains afresh.
+    if (std::any_of (restarts, restarts + n, [] (bool restart) { return restart; }))
+        for (size_t voice = 0; voice < (size_t) numVoices; ++voice)
+            if (! planned[voice])
+                voices[voice].rephase();
 }
 
-GrainVoiceBank::Output GrainVoiceBank::finishSample (const double* positions, const float* windows) const noexcept
+GrainVoiceBank::Output GrainVoiceBank::process (float input, int sample) noexcept
 {
-    constexpr int heads = PitchShifterVoice::numHeads;
+    history.write (input);
     float out[numVoices] {};
 
     for (int i = 0; i < numRunning; ++i)
     {
-        const auto voice = running[(size_t) i];
-        out[voice] = voices[(size_t) voice].mixHeads (history, positions + i * heads, windows + i * heads);
+        const auto voice = (size_t) running[(size_t) i];
+        out[voice] = PitchShifterVoice::mix (history, plans[voice], sample);
     }
 
     const auto& h = gains.harmonics;
@@ -141,38 +133,9 @@ GrainVoiceBank::Output GrainVoiceBank::finishSample (const double* positions, co
 
 GrainVoiceBank::Output GrainVoiceBank::process (float input) noexcept
 {
-    double wobblePhases[numVoices], positions[maxHeads], lengths[maxHeads], inverseLengths[maxHeads];
-    float wobbleSines[numVoices], windows[maxHeads];
-
-    sinesToFloat (wobblePhases, wobbleSines, chooseRunning (wobblePhases));
-    const auto lanes = startSample (input, wobbleSines, positions, lengths, inverseLengths);
-    windowsToFloat (positions, lengths, inverseLengths, windows, lanes);
-    return finishSample (positions, windows);
-}
-
-int GrainVoiceBank::chooseRunning (std::array<GrainVoiceBank, numShimmerSides>& banks, double* wobblePhases) noexcept
-{
-    const auto left = banks[leftSide].chooseRunning (wobblePhases);
-    return left + banks[rightSide].chooseRunning (wobblePhases + left);
-}
-
-std::array<GrainVoiceBank::Output, numShimmerSides> GrainVoiceBank::process (std::array<GrainVoiceBank, numShimmerSides>& banks,
-                                                                             const StereoSample& inputs,
-                                                                             const float* wobbleSines) noexcept
-{
-    static_assert (numShimmerSides * maxHeads <= sineBatch::maxBatch);
-    constexpr int lanes = numShimmerSides * maxHeads;
-    double positions[lanes], lengths[lanes], inverseLengths[lanes];
-    float windows[lanes];
-
-    // Every running head's window, both sides in one batch.
-    const auto leftLanes = banks[leftSide].startSample (inputs[leftSide], wobbleSines, positions, lengths, inverseLengths);
-    const auto rightLanes = banks[rightSide].startSample (inputs[rightSide], wobbleSines + banks[leftSide].numRunning,
-                                                          positions + leftLanes, lengths + leftLanes, inverseLengths + leftLanes);
-    windowsToFloat (positions, lengths, inverseLengths, windows, leftLanes + rightLanes);
-
-    return { banks[leftSide].finishSample (positions, windows),
-             banks[rightSide].finishSample (positions + leftLanes, windows + leftLanes) };
+    constexpr bool noRestart = false;
+    plan (&noRestart, 1);
+    return process (input, 0);
 }
 
 } // namespace halcyne

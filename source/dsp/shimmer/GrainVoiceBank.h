@@ -52,42 +52,25 @@ public:
 
     void setGains (const Gains& newGains) noexcept { gains = newGains; }
 
+    /** Plans the next n samples (n ≤ PitchShifterVoice::Plan::maxSamples) of the voices that
+        run (those whose gain is above zero). Where restarts[i] is true, every voice starts its
+        grains afresh before sample i. */
+    void plan (const bool* restarts, int n) noexcept;
+
+    /** Sample i of the plan: writes the input into the history and mixes the running voices. */
+    Output process (float input, int sample) noexcept;
+
+    /** One sample, unplanned. */
     Output process (float input) noexcept;
-
-    /** Picks the voices of both sides' banks that run this sample (those whose gain is above
-        zero) and gives their wobble phases, left side first; returns how many. */
-    static int chooseRunning (std::array<GrainVoiceBank, numShimmerSides>& banks, double* wobblePhases) noexcept;
-
-    /** Both sides' banks for one sample, given the sines of the phases chooseRunning() gave
-        (sineToFloat of each); their windows are taken in one batch. The same as each bank's
-        process(). */
-    static std::array<Output, numShimmerSides> process (std::array<GrainVoiceBank, numShimmerSides>& banks,
-                                                        const StereoSample& inputs, const float* wobbleSines) noexcept;
-
-    /** Most voices chooseRunning() gives. */
-    static constexpr int maxRunning = numShimmerSides * numVoices;
 
     int getHistoryLengthSamples() const noexcept { return history.getLengthSamples(); }
 
 private:
-    static constexpr int maxHeads = numVoices * PitchShifterVoice::numHeads;
-
-    /** Picks the voices that run this sample (those whose gain is above zero), in order, and
-        gives their wobble phases; returns how many run. */
-    int chooseRunning (double* wobblePhases) noexcept;
-
-    /** Writes the input and moves the heads of every running voice, given the sines of their
-        wobble phases; returns how many heads' positions and grain lengths (and their inverses)
-        it gave. */
-    int startSample (float input, const float* wobbleSines, double* positions, double* lengths, double* inverseLengths) noexcept;
-
-    /** Each running voice mixes its heads with their windows. */
-    Output finishSample (const double* positions, const float* windows) const noexcept;
-
     GrainHistory history;
     std::array<PitchShifterVoice, numVoices> voices;
+    std::array<PitchShifterVoice::Plan, numVoices> plans;
     Gains gains;
-    std::array<int, numVoices> running {};   // the voices chooseRunning() picked, in order
+    std::array<int, numVoices> running {};   // the voices plan() planned, in order
     int numRunning = 0;
 };
 

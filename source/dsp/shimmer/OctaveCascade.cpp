@@ -1,6 +1,5 @@
 #include "OctaveCascade.h"
 #include "ShimmerMath.h"
-#include "simd/SineBatch.h"
 
 #include <algorithm>
 
@@ -92,31 +91,11 @@ void OctaveCascade::rephase() noexcept
             v.rephase();
 }
 
-void OctaveCascade::Stage::start (float input, const float* wobbleSines, double* positions, double* lengths,
-                                  double* inverseLengths) noexcept
+void OctaveCascade::plan (const bool* restarts, int n) noexcept
 {
-    history.write (lowPass.process (input));
-
-    constexpr int heads = PitchShifterVoice::numHeads;
-
-    for (int k = 0; k < voicesPerStage; ++k)
-        voices[(size_t) k].advanceHeads (ratios[(size_t) k], wobbleSines[k], positions + k * heads, lengths + k * heads,
-                                         inverseLengths + k * heads);
-}
-
-void OctaveCascade::wobblePhases (double* phases) const noexcept
-{
-    for (size_t s = 0; s < (size_t) numStages; ++s)
+    for (auto& stage : stages)
         for (size_t k = 0; k < (size_t) voicesPerStage; ++k)
-            phases[s * voicesPerStage + k] = stages[s].voices[k].getWobblePhase();
-}
-
-std::array<float, OctaveCascade::voicesPerStage> OctaveCascade::Stage::finish (const double* positions,
-                                                                                const float* windows) const noexcept
-{
-    constexpr int heads = PitchShifterVoice::numHeads;
-    return { voices[0].mixHeads (history, positions, windows),
-             voices[1].mixHeads (history, positions + heads, windows + heads) };
+            stage.voices[k].plan (stage.history, ratios[k], restarts, n, stage.plans[k]);
 }
 
 float OctaveCascade::stageInput (int stage, const Output& sofar, float octaveUp) noexcept
@@ -137,64 +116,27 @@ void OctaveCascade::keepStageOutput (int stage, const std::array<float, voicesPe
     }
 }
 
-OctaveCascade::Output OctaveCascade::process (float octaveUp) noexcept
+OctaveCascade::Output OctaveCascade::process (float octaveUp, int sample) noexcept
 {
-    double phases[numVoices];
-    float wobbleSines[numVoices];
-    wobblePhases (phases);
-    sinesToFloat (phases, wobbleSines, numVoices);
-
     Output out;
 
     for (int s = 0; s < numStages; ++s)
     {
-        double positions[headsPerStage], lengths[headsPerStage], inverseLengths[headsPerStage];
-        float windows[headsPerStage];
-
         auto& stage = stages[(size_t) s];
-        stage.start (stageInput (s, out, octaveUp), wobbleSines + s * voicesPerStage, positions, lengths, inverseLengths);
-        windowsToFloat (positions, lengths, inverseLengths, windows, headsPerStage);
-        keepStageOutput (s, stage.finish (positions, windows), out);
+        stage.history.write (stage.lowPass.process (stageInput (s, out, octaveUp)));
+        keepStageOutput (s, { PitchShifterVoice::mix (stage.history, stage.plans[0], sample),
+                              PitchShifterVoice::mix (stage.history, stage.plans[1], sample) },
+                         out);
     }
 
     return out;
 }
 
-int OctaveCascade::wobblePhases (const std::array<OctaveCascade, numShimmerSides>& cascades, double* phases) noexcept
+OctaveCascade::Output OctaveCascade::process (float octaveUp) noexcept
 {
-    for (size_t c = 0; c < numShimmerSides; ++c)
-        cascades[c].wobblePhases (phases + c * numVoices);
-
-    return numWobbles;
-}
-
-std::array<OctaveCascade::Output, numShimmerSides> OctaveCascade::process (std::array<OctaveCascade, numShimmerSides>& cascades,
-                                                                           const StereoSample& octaveUp,
-                                                                           const float* wobbleSines) noexcept
-{
-    std::array<Output, numShimmerSides> out;
-
-    for (int s = 0; s < numStages; ++s)
-    {
-        constexpr int lanes = numShimmerSides * headsPerStage;
-        double positions[lanes], lengths[lanes], inverseLengths[lanes];
-        float windows[lanes];
-
-        for (size_t c = 0; c < numShimmerSides; ++c)
-            cascades[c].stages[(size_t) s].start (stageInput (s, out[c], octaveUp[c]),
-                                                  wobbleSines + c * numVoices + s * voicesPerStage,
-                                                  positions + c * headsPerStage, lengths + c * headsPerStage,
-                                                  inverseLengths + c * headsPerStage);
-
-        windowsToFloat (positions, lengths, inverseLengths, windows, lanes);
-
-        for (size_t c = 0; c < numShimmerSides; ++c)
-            keepStageOutput (s, cascades[c].stages[(size_t) s].finish (positions + c * headsPerStage,
-                                                                       windows + c * headsPerStage),
-                             out[c]);
-    }
-
-    return out;
+    constexpr bool noRestart = false;
+    plan (&noRestart, 1);
+    return process (octaveUp, 0);
 }
 
 } // namespace halcyne

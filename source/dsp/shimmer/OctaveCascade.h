@@ -38,41 +38,27 @@ public:
     /** Starts every voice's grains afresh. */
     void rephase() noexcept;
 
+    /** Plans the next n samples (n ≤ PitchShifterVoice::Plan::maxSamples) of every voice. Where
+        restarts[i] is true, every voice starts its grains afresh before sample i. */
+    void plan (const bool* restarts, int n) noexcept;
+
+    /** Sample i of the plan: each stage in turn low-passes its input into its history and mixes
+        its pair. */
+    Output process (float octaveUp, int sample) noexcept;
+
+    /** One sample, unplanned. */
     Output process (float octaveUp) noexcept;
 
-    /** Every voice's wobble phase of both sides' cascades, left side first, stage by stage;
-        returns how many (numWobbles). The wobbles do not hear the signal, so their sines can
-        all be taken before the first stage runs. */
-    static int wobblePhases (const std::array<OctaveCascade, numShimmerSides>& cascades, double* phases) noexcept;
-
-    /** Both sides' cascades for one sample, given the sines of the phases wobblePhases() gave
-        (sineToFloat of each); each stage's windows on both sides are taken in one batch. The
-        same as each cascade's process(). */
-    static std::array<Output, numShimmerSides> process (std::array<OctaveCascade, numShimmerSides>& cascades,
-                                                        const StereoSample& octaveUp, const float* wobbleSines) noexcept;
-
     static constexpr int numVoices = numStages * voicesPerStage;
-    static constexpr int numWobbles = numShimmerSides * numVoices;
 
 private:
-    static constexpr int headsPerStage = voicesPerStage * PitchShifterVoice::numHeads;
-
     struct Stage
     {
         OnePoleLowpass lowPass;
         GrainHistory history;
         std::array<PitchShifterVoice, voicesPerStage> voices;
-
-        /** Low-passes the input into the history and moves the voices' heads, given the sines
-            of their wobble phases. */
-        void start (float input, const float* wobbleSines, double* positions, double* lengths, double* inverseLengths) noexcept;
-
-        /** Each voice's output, its heads mixed with their windows. */
-        std::array<float, voicesPerStage> finish (const double* positions, const float* windows) const noexcept;
+        std::array<PitchShifterVoice::Plan, voicesPerStage> plans;
     };
-
-    /** Every voice's wobble phase, stage by stage. */
-    void wobblePhases (double* phases) const noexcept;
 
     /** Each stage takes the one before it; the first takes the octave-up layer. */
     static float stageInput (int stage, const Output& sofar, float octaveUp) noexcept;

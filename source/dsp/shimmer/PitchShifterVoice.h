@@ -1,6 +1,9 @@
 #pragma once
 
 #include "GrainHistory.h"
+#include "simd/SineBatch.h"
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace halcyne
@@ -54,31 +57,111 @@ public:
             grainPos[k] = g * ((double) k / numHeads);
     }
 
-    /** One output sample: the heads read the history, which already holds this sample's input. */
-    float process (const GrainHistory& history, double ratio) noexcept
+    /** A chunk of samples planned ahead: for each sample and head, where the head reads the
+        history and the window that weighs it. The heads do not hear the signal, so a whole
+        chunk can be placed, and its windows taken in long batches, before the chunk runs. */
+    struct Plan
     {
-        double positions[numHeads];
-        double lengths[numHeads];
-        double inverseLengths[numHeads];
-        float windows[numHeads];
-        advanceHeads (ratio, sineToFloat (getWobblePhase()), positions, lengths, inverseLengths);
+        static constexpr int maxSamples = 32;
+        static constexpr size_t maxLanes = (size_t) (maxSamples * numHeads);
 
-        for (int k = 0; k < numHeads; ++k)
-            windows[k] = sineToFloat (juce::MathConstants<double>::pi * positions[k] / lengths[k]);
+        // Lane i · numHeads + k is head k at sample i.
+        std::array<int, maxLanes> first, second;   // the two samples read, as readPoint() gives them
+        std::array<float, maxLanes> fraction, window;
+    };
 
-        return mixHeads (history, positions, windows);
+    /** Plans the next n samples (n ≤ Plan::maxSamples), whose input the history has yet to
+        take: sample i reads once the history has taken i + 1 more. Where restarts[i] is true,
+        the grains start afresh (rephase()) before sample i. Moves the voice on by n samples. */
+    void plan (const GrainHistory& history, double ratio, const bool* restarts, int n, Plan& out) noexcept
+    {
+        planFrom (history, ratio, restarts, n, 1, out);
     }
 
-    /** The first half of process(): moves the heads on by one sample, given
-        sineToFloat (getWobblePhase()), and gives each head's distance behind the newest sample,
-        its grain's length and 1 / that length. The wobble and window sines can then be taken for
-        many voices at once. */
-    void advanceHeads (double ratio, float wobbleSine, double* positions, double* lengths, double* inverseLengths) noexcept
+    /** Sample i of a plan, once its input is in the history: the heads' reads, each weighted
+        by its window, summed in head order. */
+    static float mix (const GrainHistory& history, const Plan& plan, int sample) noexcept
+    {
+        const auto lane = (size_t) (sample * numHeads);
+        float sum = 0.0f;
+
+        for (size_t k = lane; k < lane + numHeads; ++k)
+            sum += history.valueAt ({ plan.first[k], plan.second[k], plan.fraction[k] }) * plan.window[k];
+
+        return headSumGain * sum;
+    }
+
+    /** One output sample, unplanned: the heads read the history, which already holds this
+        sample's input. */
+    float process (const GrainHistory& history, double ratio) noexcept
+    {
+        constexpr bool noRestart = false;
+        Plan single;
+        planFrom (history, ratio, &noRestart, 1, 0, single);
+        return mix (history, single, 0);
+    }
+
+private:
+    /** plan(), for a history that takes firstWrites more samples before the first planned read. */
+    void planFrom (const GrainHistory& history, double ratio, const bool* restarts, int n, int firstWrites,
+                   Plan& out) noexcept
+    {
+        jassert (n > 0 && n <= Plan::maxSamples);
+        constexpr int maxLanes = (int) Plan::maxLanes;
+        const auto lanes = n * numHeads;
+
+        // The wobble does not hear the signal either: the chunk's sines are one batch.
+        double wobblePhases[Plan::maxSamples];
+        float wobbleSines[Plan::maxSamples];
+        auto phase = wobblePhase;
+
+        for (int i = 0; i < n; ++i)
+        {
+            wobblePhases[i] = phase;
+            phase = nextWobblePhase (phase);
+        }
+
+        sinesToFloat (wobblePhases, wobbleSines, n);
+
+        double positions[maxLanes], lengths[maxLanes], inverseLengths[maxLanes];
+        int writeIndices[maxLanes];
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (restarts[i])
+                rephase();
+
+            advanceHeads (ratio, wobbleSines[i], positions + i * numHeads);
+            std::fill_n (writeIndices + i * numHeads, numHeads, history.writeIndexAfter (i + firstWrites));
+        }
+
+        std::fill (lengths, lengths + lanes, (double) grainSize);
+        std::fill (inverseLengths, inverseLengths + lanes, inverseGrainSize);
+
+        for (int first = 0; first < lanes; first += sineBatch::maxBatch)
+            windowsToFloat (positions + first, lengths + first, inverseLengths + first, out.window.data() + first,
+                            std::min (sineBatch::maxBatch, lanes - first));
+
+        readPoints (positions, (double) history.maxReadDistance(), writeIndices, history.getLengthSamples(),
+                    out.first.data(), out.second.data(), out.fraction.data(), lanes);
+    }
+
+    /** The wobble phase one sample on. */
+    double nextWobblePhase (double phase) const noexcept
+    {
+        phase += wobbleInc;
+        if (phase >= juce::MathConstants<double>::twoPi)
+            phase -= juce::MathConstants<double>::twoPi;
+
+        return phase;
+    }
+
+    /** Moves the heads on by one sample, given sineToFloat (wobblePhase), and gives each
+        head's distance behind the newest sample. */
+    void advanceHeads (double ratio, float wobbleSine, double* positions) noexcept
     {
         const auto s = wobbleSine;
-        wobblePhase += wobbleInc;
-        if (wobblePhase >= juce::MathConstants<double>::twoPi)
-            wobblePhase -= juce::MathConstants<double>::twoPi;
+        wobblePhase = nextWobblePhase (wobblePhase);
 
         // How far each head moves towards the newest sample per sample: 1 reads twice as fast.
         const auto step = ((double) s * (double) depth + 1.0) * ratio - 1.0;
@@ -106,28 +189,9 @@ public:
             p = juce::jlimit (0.0, size - headEndMarginSamples, p);
             grainPos[k] = p;
             positions[k] = p;
-            lengths[k] = size;
-            inverseLengths[k] = inverseGrainSize;
         }
     }
 
-    /** Where the speed wobble is now, in radians. */
-    double getWobblePhase() const noexcept { return wobblePhase; }
-
-    /** The second half of process(): the heads read the history at their positions, each
-        weighted by its window, summed in head order. */
-    float mixHeads (const GrainHistory& history, const double* positions, const float* windows) const noexcept
-    {
-        const auto maxRead = (double) history.maxReadDistance();
-        float sum = 0.0f;
-
-        for (int k = 0; k < numHeads; ++k)
-            sum += history.read (juce::jlimit (0.0, maxRead, positions[k])) * windows[k];
-
-        return headSumGain * sum;
-    }
-
-private:
     /** Uniform in −1…1. */
     double randomBipolar() noexcept { return 2.0 * random.nextDouble() - 1.0; }
 

@@ -3,6 +3,7 @@
 #include "ShimmerMath.h"
 #include "ShimmerSpace.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace halcyne
@@ -101,23 +102,30 @@ void ShimmerStage::updateBlock() noexcept
     air.updateBlock (activity.get(), space.airRoom);
 }
 
-void ShimmerStage::rephaseAllVoices() noexcept
+void ShimmerStage::planVoices (const StereoSample* inputs, int n) noexcept
 {
-    for (int c = 0; c < numShimmerSides; ++c)
+    // A sudden onset starts every grain afresh, so the attack is not smeared. The detector
+    // hears only the input, so the whole chunk's onsets are known before it runs.
+    bool onsets[PitchShifterVoice::Plan::maxSamples];
+
+    for (int i = 0; i < n; ++i)
+        onsets[i] = transients.isOnset (monoLevel (inputs[i]));
+
+    for (size_t c = 0; c < numShimmerSides; ++c)
     {
-        voiceBanks[(size_t) c].rephase();
-        cascades[(size_t) c].rephase();
+        voiceBanks[c].plan (onsets, n);
+        cascades[c].plan (onsets, n);
     }
 }
 
-StereoSample ShimmerStage::processSample (const StereoSample& input) noexcept
+float ShimmerStage::monoLevel (const StereoSample& input) noexcept
 {
-    const auto mono = std::abs (halfGain * (input[leftSide] + input[rightSide]));
+    return std::abs (halfGain * (input[leftSide] + input[rightSide]));
+}
 
-    // A sudden onset starts every grain afresh, so the attack is not smeared.
-    if (transients.isOnset (mono))
-        rephaseAllVoices();
-
+StereoSample ShimmerStage::processSample (const StereoSample& input, int plannedSample) noexcept
+{
+    const auto mono = monoLevel (input);
     const auto reading = inputLevel.process (mono);
     level = reading.amplitude;
     const auto fb = feedbackGain.process (mono, reading.factor);
@@ -132,29 +140,29 @@ StereoSample ShimmerStage::processSample (const StereoSample& input) noexcept
     }
 
     // No LFO hears the signal, so the sines of all of this sample's LFO phases are taken
-    // first, in one batch: the diffusers', the running voices' wobbles, the cascades' and the
-    // air layer's smear.
-    constexpr int maxLfos = FeedbackDiffuser::numLfos + GrainVoiceBank::maxRunning + OctaveCascade::numWobbles
-                          + AirLayer::numSmearLfos;
+    // first, in one batch: the diffusers' and the air layer's smear.
+    constexpr int maxLfos = FeedbackDiffuser::numLfos + AirLayer::numSmearLfos;
     static_assert (maxLfos <= sineBatch::maxBatch);
     double lfoPhases[maxLfos];
     float lfoSines[maxLfos];
     const bool airRuns = settings.air > 0.0f;
 
     const auto diffuserLfos = 0;
-    const auto bankLfos = diffuserLfos + FeedbackDiffuser::lfoPhases (diffusers, lfoPhases + diffuserLfos);
-    const auto cascadeLfos = bankLfos + GrainVoiceBank::chooseRunning (voiceBanks, lfoPhases + bankLfos);
-    const auto airLfos = cascadeLfos + OctaveCascade::wobblePhases (cascades, lfoPhases + cascadeLfos);
+    const auto airLfos = diffuserLfos + FeedbackDiffuser::lfoPhases (diffusers, lfoPhases + diffuserLfos);
     const auto numLfos = airLfos + (airRuns ? air.smearPhases (lfoPhases + airLfos) : 0);
     sinesToFloat (lfoPhases, lfoSines, numLfos);
 
     AirLayer::Input airIn;
     airIn.diffused = FeedbackDiffuser::process (diffusers, feedbackIn, lfoSines + diffuserLfos);
-    const auto layers = GrainVoiceBank::process (voiceBanks, airIn.diffused, lfoSines + bankLfos);
+    std::array<GrainVoiceBank::Output, numShimmerSides> layers;
+    std::array<OctaveCascade::Output, numShimmerSides> octaves;
 
-    // The cascade runs whatever its gains are: the air layer listens to it too.
-    const auto octaves = OctaveCascade::process (cascades, { layers[leftSide].up, layers[rightSide].up },
-                                                 lfoSines + cascadeLfos);
+    for (size_t c = 0; c < numShimmerSides; ++c)
+    {
+        layers[c] = voiceBanks[c].process (airIn.diffused[c], plannedSample);
+        // The cascade runs whatever its gains are: the air layer listens to it too.
+        octaves[c] = cascades[c].process (layers[c].up, plannedSample);
+    }
 
     StereoSample toSpread;
 
@@ -205,24 +213,37 @@ void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexce
     auto* R = block.right;
     const bool stereo = block.isStereo();
 
-    for (int n = 0; n < block.numSamples; ++n)
+    constexpr int chunkSamples = PitchShifterVoice::Plan::maxSamples;
+
+    for (int start = 0; start < block.numSamples; start += chunkSamples)
     {
+        const auto n = std::min (chunkSamples, block.numSamples - start);
+        StereoSample inputs[chunkSamples];
+
         // A mono block feeds both networks the same sample and keeps the left one's output.
-        const auto out = processSample ({ L[n], stereo ? R[n] : L[n] });
-        float w0 = out[leftSide], w1 = 0.0f;
+        for (int i = 0; i < n; ++i)
+            inputs[i] = { L[start + i], stereo ? R[start + i] : L[start + i] };
 
-        if (stereo)
+        planVoices (inputs, n);
+
+        for (int i = 0; i < n; ++i)
         {
-            const auto mid = halfGain * (out[leftSide] + out[rightSide]);
-            const auto side = halfGain * (out[leftSide] - out[rightSide]) * sideWidthGain;
-            w0 = mid + side;
-            w1 = mid - side;
-            R[n] = w1;
-        }
+            const auto out = processSample (inputs[i], i);
+            float w0 = out[leftSide], w1 = 0.0f;
 
-        L[n] = w0;
-        silence.noteOutput (w0);
-        silence.noteOutput (w1);
+            if (stereo)
+            {
+                const auto mid = halfGain * (out[leftSide] + out[rightSide]);
+                const auto side = halfGain * (out[leftSide] - out[rightSide]) * sideWidthGain;
+                w0 = mid + side;
+                w1 = mid - side;
+                R[start + i] = w1;
+            }
+
+            L[start + i] = w0;
+            silence.noteOutput (w0);
+            silence.noteOutput (w1);
+        }
     }
 
     silence.endBlock (block.numSamples);

@@ -66,10 +66,15 @@ private:
     /** Per-block gains, filter coefficients and room settings. */
     void updateBlock() noexcept;
 
-    /** One sample of both networks; returns both sides' output before the stereo width. */
-    StereoSample processSample (const StereoSample& input) noexcept;
+    /** Places the grain voices' heads for the next n samples (at most a plan's length). */
+    void planVoices (const StereoSample* inputs, int n) noexcept;
 
-    void rephaseAllVoices() noexcept;
+    /** One sample of both networks, sample plannedSample of the voices' plan; returns both
+        sides' output before the stereo width. */
+    StereoSample processSample (const StereoSample& input, int plannedSample) noexcept;
+
+    /** What the onset detector and the level followers hear: the magnitude of the mid. */
+    static float monoLevel (const StereoSample& input) noexcept;
 
     Settings settings;
     NetworkGains gains;

@@ -3,10 +3,11 @@
 namespace halcyne
 {
 
-/** Many sines at once, across independent lanes (grain heads, LFOs), with the widest
-    instruction set the CPU offers: AVX2 with FMA where present, chosen at run time, else the
-    build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result is bit for bit what
-    sineToFloat or the library's float sine gives, so the choice never changes the sound. */
+/** Many sines and delay-line read points at once, across independent lanes (grain heads,
+    LFOs), with the widest instruction set the CPU offers: AVX2 with FMA where present, chosen
+    at run time, else the build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result
+    is bit for bit what the scalar code (sineToFloat, the library's float sine, readPoint) gives,
+    so the choice never changes the sound. */
 namespace sineBatch
 {
     /** Most lanes one call takes. */
@@ -28,6 +29,12 @@ struct SineKernelSet
         CPU: bit for bit for every float of ±2π, and within an ulp out to ±120 (measured with
         glibc 2.36). */
     void (*floatSines) (const float* x, float* out, int n) noexcept;
+
+    /** Where each of n reads of a delay line falls: first[i], second[i] and fraction[i] of
+        InterpolatedDelayLine::readPoint (writeIndices[i], length, d) for
+        d = jlimit (0.0, maxDistance, distances[i]). */
+    void (*readPoints) (const double* distances, double maxDistance, const int* writeIndices, int length,
+                        int* first, int* second, float* fraction, int n) noexcept;
 
     const char* instructionSet;
 };
@@ -51,5 +58,12 @@ inline void windowsToFloat (const double* positions, const double* lengths, cons
 }
 
 inline void floatSines (const float* x, float* out, int n) noexcept { sineKernels().floatSines (x, out, n); }
+
+/** Any n. */
+inline void readPoints (const double* distances, double maxDistance, const int* writeIndices, int length,
+                        int* first, int* second, float* fraction, int n) noexcept
+{
+    sineKernels().readPoints (distances, maxDistance, writeIndices, length, first, second, fraction, n);
+}
 
 } // namespace halcyne

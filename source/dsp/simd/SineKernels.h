@@ -11,6 +11,7 @@
 // Only templates on the instruction set and plain loops live here: a file compiled for AVX2
 // must not emit an ordinary inline function that a baseline caller could end up using.
 
+#include "ReadPointKernel.h"
 #include "SineBatch.h"
 #include "primitives/FastSine.h"
 
@@ -298,7 +299,7 @@ void floatSines (const float* x, float* out, int n) noexcept
 template <class Arch>
 constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
-    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, name };
+    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, name };
 }
 
 } // namespace halcyne::sineKernelCode
