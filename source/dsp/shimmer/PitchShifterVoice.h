@@ -166,10 +166,29 @@ private:
         // How far each head moves towards the newest sample per sample: 1 reads twice as fast.
         const auto step = ((double) s * (double) depth + 1.0) * ratio - 1.0;
         const auto size = (double) grainSize;
+        const auto last = size - headEndMarginSamples;
+
+        double moved[numHeads];
+        bool anyWraps = false;
 
         for (int k = 0; k < numHeads; ++k)
         {
-            auto p = grainPos[k] - step;
+            moved[k] = grainPos[k] - step;
+            anyWraps = anyWraps || moved[k] < 0.0 || moved[k] >= size;
+        }
+
+        // Mostly no head reaches the end of its grain, and all four move alike.
+        if (! anyWraps)
+        {
+            for (int k = 0; k < numHeads; ++k)
+                positions[k] = grainPos[k] = juce::jlimit (0.0, last, moved[k]);
+
+            return;
+        }
+
+        for (int k = 0; k < numHeads; ++k)
+        {
+            auto p = moved[k];
             bool wrapped = false;
 
             if (p < 0.0)
@@ -186,7 +205,7 @@ private:
             if (wrapped && jitter > 0.0f)
                 p += randomBipolar() * (double) jitter;
 
-            p = juce::jlimit (0.0, size - headEndMarginSamples, p);
+            p = juce::jlimit (0.0, last, p);
             grainPos[k] = p;
             positions[k] = p;
         }
