@@ -66,6 +66,19 @@ public:
             writeIndex = 0;
     }
 
+    /** The write position once every line has taken the given number of further samples
+        (0 ≤ writes ≤ length), so that reads can be placed ahead of the writes they follow. */
+    int writeIndexAfter (int writes) const noexcept
+    {
+        return writeIndex + writes >= length ? writeIndex + writes - length : writeIndex + writes;
+    }
+
+    /** One line's interpolated value at a read point placed for the current write position. */
+    float valueAt (int line, const InterpolatedDelayLine::ReadPoint& point) const noexcept
+    {
+        return point.valueIn (samples.data() + line, (size_t) numLines);
+    }
+
     /** Each line's value distances[i] samples behind the write position, linearly interpolated
         as InterpolatedDelayLine::read does it. */
     void read (const Frame& distances, Frame& values) const noexcept

@@ -146,6 +146,8 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
 
     // The read follows the write, so 0 ms passes the current sample.
     preDelayTap = preDelayLine.fixedTap (clampToLine (preDelaySamples + 1.0f, preDelayLine));
+
+    plannedSamples = nextPlanned = 0;   // placed for the old lengths and depths
 }
 
 void FdnReverb::reset() noexcept
@@ -163,6 +165,7 @@ void FdnReverb::reset() noexcept
     earlyLine.clear();
     lowMidCutL.reset();
     lowMidCutR.reset();
+    plannedSamples = nextPlanned = 0;
 }
 
 //==============================================================================
@@ -171,13 +174,73 @@ int FdnReverb::longestMemorySamples() const noexcept
     return lines.getLength() + preDelayLine.getLength() + earlyLine.getLength();
 }
 
-void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcept
+void FdnReverb::plan (int n) noexcept
 {
-    const auto depthFast = modDepthFastSamples;
-    const auto depthSlow = modDepthSlowSamples;
-
+    jassert (n > 0 && n <= maxPlannedSamples);
+    constexpr int wobbles = 2 * numLines;   // per sample: the fast ones, then the slow ones
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
 
+    // Every wobble sine of the chunk in one run of batches, from copies of the phases: they
+    // move on in process(), sample by sample.
+    std::array<float, (size_t) (maxPlannedSamples * wobbles)> wobbleRadians, wobbleSines;
+    auto fast = phaseFast, slow = phaseSlow;
+
+    for (int t = 0; t < n; ++t)
+    {
+        auto* radians = wobbleRadians.data() + t * wobbles;
+
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+        {
+            radians[i] = twoPi * (float) fast[i];
+            radians[numLines + i] = twoPi * (float) slow[i];
+        }
+
+        advancePhases (fast, slow);
+    }
+
+    for (int first = 0; first < n * wobbles; first += sineBatch::maxBatch)
+        floatSines (wobbleRadians.data() + first, wobbleSines.data() + first, std::min (sineBatch::maxBatch, n * wobbles - first));
+
+    const auto depthFast = modDepthFastSamples;
+    const auto depthSlow = modDepthSlowSamples;
+    const auto maxRead = lines.maxReadDistance();
+    std::array<double, PlannedReads::maxLanes> distances;
+    std::array<int, PlannedReads::maxLanes> writeIndices;
+
+    for (int t = 0; t < n; ++t)
+    {
+        const auto* sines = wobbleSines.data() + t * wobbles;
+        const auto writeIndex = lines.writeIndexAfter (t);
+
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+        {
+            auto d = lineDelaySamples[i] + sines[i] * depthFast + sines[numLines + i] * depthSlow;
+            d = std::min (std::max (d, 1.0f), maxRead);
+            distances[(size_t) t * numLines + i] = (double) d;
+            writeIndices[(size_t) t * numLines + i] = writeIndex;
+        }
+    }
+
+    readPoints (distances.data(), (double) maxRead, writeIndices.data(), lines.getLength(), planned.first.data(),
+                planned.second.data(), planned.fraction.data(), n * numLines);
+    plannedSamples = n;
+    nextPlanned = 0;
+}
+
+void FdnReverb::advancePhases (std::array<double, numLines>& fast, std::array<double, numLines>& slow) const noexcept
+{
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        slow[i] += phaseSlowIncrement[i];
+        fast[i] += phaseFastIncrement[i];
+
+        if (slow[i] >= 1.0) slow[i] -= 1.0;
+        if (fast[i] >= 1.0) fast[i] -= 1.0;
+    }
+}
+
+void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcept
+{
     // Mono sum through the pre-delay.
     const auto mono = (inL + inR) * 0.5f;
     preDelayLine.write (mono);
@@ -187,37 +250,17 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
 
     // Read every line before anything is written back this sample. The steps below each run
     // over all sixteen lines, so that all but the reads themselves vectorise; each line does the
-    // arithmetic it always did. The 32 wobble sines are taken in one batch, fast ones first.
-    std::array<float, 2 * numLines> wobbleRadians, wobbleSines;
+    // arithmetic it always did.
+    if (nextPlanned >= plannedSamples)
+        plan (1);
+
+    const auto lane = (size_t) (nextPlanned++ * numLines);
+    DelayLineBank<numLines>::Frame y;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
-    {
-        wobbleRadians[i] = twoPi * (float) phaseFast[i];
-        wobbleRadians[numLines + i] = twoPi * (float) phaseSlow[i];
-    }
+        y[i] = lines.valueAt ((int) i, { planned.first[lane + i], planned.second[lane + i], planned.fraction[lane + i] });
 
-    floatSines (wobbleRadians.data(), wobbleSines.data(), 2 * numLines);
-
-    DelayLineBank<numLines>::Frame delays, y;
-
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-        delays[i] = lineDelaySamples[i] + wobbleSines[i] * depthFast + wobbleSines[numLines + i] * depthSlow;
-
-    const auto maxRead = lines.maxReadDistance();
-
-    for (auto& d : delays)
-        d = std::min (std::max (d, 1.0f), maxRead);
-
-    lines.read (delays, y);
-
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-    {
-        phaseSlow[i] += phaseSlowIncrement[i];
-        phaseFast[i] += phaseFastIncrement[i];
-
-        if (phaseSlow[i] >= 1.0) phaseSlow[i] -= 1.0;
-        if (phaseFast[i] >= 1.0) phaseFast[i] -= 1.0;
-    }
+    advancePhases (phaseFast, phaseSlow);
 
     // Each line damped and scaled by its decay gain, then the Householder feedback.
     DelayLineBank<numLines>::Frame v;

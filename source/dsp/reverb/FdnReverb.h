@@ -35,6 +35,15 @@ public:
     /** Derives line scale, pre-delay, modulation depths and damping from the settings. */
     void setSettings (const Settings& newSettings) noexcept;
 
+    /** Most samples plan() places at once. */
+    static constexpr int maxPlannedSamples = 32;
+
+    /** Places the network's line reads for the next n samples (n ≤ maxPlannedSamples). The
+        reads follow the modulation alone, never the signal, so a chunk of them is found in long
+        batches. Optional: process() places one sample itself when nothing is planned, and new
+        settings drop what was planned. */
+    void plan (int n) noexcept;
+
     /** One stereo sample in, the wet stereo sample out. */
     void process (float inL, float inR, float& outL, float& outR) noexcept;
 
@@ -44,6 +53,8 @@ public:
     int longestMemorySamples() const noexcept;
 
 private:
+    /** Moves every wobble phase on by one sample. */
+    void advancePhases (std::array<double, numLines>& fast, std::array<double, numLines>& slow) const noexcept;
 
     Settings settings;
     double sampleRate = 44100.0;
@@ -67,6 +78,18 @@ private:
     InterpolatedDelayLine preDelayLine;
     InterpolatedDelayLine earlyLine;
     Biquad lowMidCutL, lowMidCutR;
+
+    /** The line reads plan() placed: lane i · numLines + line is that line at sample i. */
+    struct PlannedReads
+    {
+        static constexpr size_t maxLanes = (size_t) (maxPlannedSamples * numLines);
+        std::array<int, maxLanes> first, second;
+        std::array<float, maxLanes> fraction;
+    };
+
+    PlannedReads planned;
+    int plannedSamples = 0;   // how many plan() placed
+    int nextPlanned = 0;      // the one process() takes next
 };
 
 } // namespace halcyne

@@ -1,5 +1,7 @@
 #include "ReverbStage.h"
 
+#include <algorithm>
+
 #include <juce_core/juce_core.h>
 
 namespace halcyne
@@ -39,6 +41,9 @@ void ReverbStage::process (const AudioBlock& block, const BlockContext&) noexcep
 
     for (int n = 0; n < block.numSamples; ++n)
     {
+        if (n % FdnReverb::maxPlannedSamples == 0)
+            network.plan (std::min (FdnReverb::maxPlannedSamples, block.numSamples - n));
+
         float outL = 0.0f, outR = 0.0f;
 
         if (R != nullptr)

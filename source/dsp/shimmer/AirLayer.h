@@ -33,6 +33,10 @@ public:
     /** Once per block: the chimes follow the activity, the room the space. */
     void updateBlock (float activity, const FdnReverb::Settings& room) noexcept;
 
+    /** Places what does not hear the signal for the next n samples, n ≤ FdnReverb::maxPlannedSamples:
+        the room's line reads. */
+    void plan (int n) noexcept { reverb.plan (n); }
+
     /** The smear allpasses' LFO phases, left side first; returns how many (numSmearLfos). */
     int smearPhases (double* phases) const noexcept;
 

@@ -102,7 +102,7 @@ void ShimmerStage::updateBlock() noexcept
     air.updateBlock (activity.get(), space.airRoom);
 }
 
-void ShimmerStage::planVoices (const StereoSample* inputs, int n) noexcept
+void ShimmerStage::planChunk (const StereoSample* inputs, int n) noexcept
 {
     // A sudden onset starts every grain afresh, so the attack is not smeared. The detector
     // hears only the input, so the whole chunk's onsets are known before it runs.
@@ -116,6 +116,14 @@ void ShimmerStage::planVoices (const StereoSample* inputs, int n) noexcept
         voiceBanks[c].plan (onsets, n);
         cascades[c].plan (onsets, n);
     }
+
+    if (airRuns())
+        air.plan (n);
+}
+
+bool ShimmerStage::airRuns() const noexcept
+{
+    return settings.air > 0.0f;
 }
 
 float ShimmerStage::monoLevel (const StereoSample& input) noexcept
@@ -145,11 +153,11 @@ StereoSample ShimmerStage::processSample (const StereoSample& input, int planned
     static_assert (maxLfos <= sineBatch::maxBatch);
     double lfoPhases[maxLfos];
     float lfoSines[maxLfos];
-    const bool airRuns = settings.air > 0.0f;
+    const bool airOn = airRuns();
 
     const auto diffuserLfos = 0;
     const auto airLfos = diffuserLfos + FeedbackDiffuser::lfoPhases (diffusers, lfoPhases + diffuserLfos);
-    const auto numLfos = airLfos + (airRuns ? air.smearPhases (lfoPhases + airLfos) : 0);
+    const auto numLfos = airLfos + (airOn ? air.smearPhases (lfoPhases + airLfos) : 0);
     sinesToFloat (lfoPhases, lfoSines, numLfos);
 
     AirLayer::Input airIn;
@@ -190,7 +198,7 @@ StereoSample ShimmerStage::processSample (const StereoSample& input, int planned
         out[c] = outputGain * gains.norm * wet[c];
     }
 
-    if (airRuns)
+    if (airOn)
     {
         const auto a = air.process (airIn, busy, level, settings.air, gains.norm, lfoSines + airLfos);
 
@@ -214,6 +222,7 @@ void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexce
     const bool stereo = block.isStereo();
 
     constexpr int chunkSamples = PitchShifterVoice::Plan::maxSamples;
+    static_assert (chunkSamples <= FdnReverb::maxPlannedSamples);
 
     for (int start = 0; start < block.numSamples; start += chunkSamples)
     {
@@ -224,7 +233,7 @@ void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexce
         for (int i = 0; i < n; ++i)
             inputs[i] = { L[start + i], stereo ? R[start + i] : L[start + i] };
 
-        planVoices (inputs, n);
+        planChunk (inputs, n);
 
         for (int i = 0; i < n; ++i)
         {

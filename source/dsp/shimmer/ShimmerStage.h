@@ -66,8 +66,12 @@ private:
     /** Per-block gains, filter coefficients and room settings. */
     void updateBlock() noexcept;
 
-    /** Places the grain voices' heads for the next n samples (at most a plan's length). */
-    void planVoices (const StereoSample* inputs, int n) noexcept;
+    /** Places what does not hear the network's signal for the next n samples (at most a
+        plan's length): the grain voices' heads and the air room's reads. */
+    void planChunk (const StereoSample* inputs, int n) noexcept;
+
+    /** The air layer runs only while its level is above zero. */
+    bool airRuns() const noexcept;
 
     /** One sample of both networks, sample plannedSample of the voices' plan; returns both
         sides' output before the stereo width. */
