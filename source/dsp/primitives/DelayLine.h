@@ -112,12 +112,19 @@ struct InterpolatedDelayLine
         return writeIndex + writes >= length ? writeIndex + writes - length : writeIndex + writes;
     }
 
+    /** Where read (d) falls once the line has taken the given number of further samples
+        (0 ≤ writes ≤ length). */
+    ReadPoint readPointAfter (int writes, double d) const noexcept
+    {
+        return readPoint (writeIndexAfter (writes), getLength(), d);
+    }
+
+    /** The interpolated value at a read point placed for the current write position. */
+    float valueAt (const ReadPoint& point) const noexcept { return point.valueIn (buffer.getReadPointer (0)); }
+
     /** Value d samples behind the write position, linearly interpolated. The caller keeps d in
         [0, length − 2]; see readPoint() for anything else. */
-    float read (double d) const noexcept
-    {
-        return readPoint (writeIndex, getLength(), d).valueIn (buffer.getReadPointer (0));
-    }
+    float read (double d) const noexcept { return valueAt (readPoint (writeIndex, getLength(), d)); }
 
     /** A read whose distance stays put between settings changes, placed once. The distance is
         a float, so writeIndex − d is exact in double at every write position: the fraction never

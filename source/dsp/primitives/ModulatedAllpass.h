@@ -41,15 +41,25 @@ struct ModulatedAllpass
         all their LFOs at once. */
     float process (float x, float lfoSine) noexcept
     {
-        const auto s = lfoSine;
+        return processAt (x, line.readPointAfter (0, (double) readDistance (lfoSine)));
+    }
+
+    /** The read distance the LFO's sine gives, clamped into the line. */
+    float readDistance (float lfoSine) const noexcept
+    {
+        const auto d = std::max (lfoSine * depthSamples + delaySamples, minDelaySamples);
+        return juce::jlimit (0.0f, line.maxReadDistance(), d);
+    }
+
+    /** process() with the read already placed: the read point of readDistance() for this
+        sample's LFO sine, as the line's readPoint() gives it. */
+    float processAt (float x, const InterpolatedDelayLine::ReadPoint& point) noexcept
+    {
         lfoPhase += lfoInc;
         if (lfoPhase >= juce::MathConstants<double>::twoPi)
             lfoPhase -= juce::MathConstants<double>::twoPi;
 
-        auto d = std::max (s * depthSamples + delaySamples, minDelaySamples);
-        d = juce::jlimit (0.0f, line.maxReadDistance(), d);
-
-        const auto y = line.read ((double) d);
+        const auto y = line.valueAt (point);
         const auto v = x - gain * y;
         line.write (v);
         return y + gain * v;

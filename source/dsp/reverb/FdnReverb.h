@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspPrimitives.h"
+#include "PlannedChunk.h"
 #include <array>
 
 namespace halcyne
@@ -34,9 +35,6 @@ public:
 
     /** Derives line scale, pre-delay, modulation depths and damping from the settings. */
     void setSettings (const Settings& newSettings) noexcept;
-
-    /** Most samples plan() places at once. */
-    static constexpr int maxPlannedSamples = 32;
 
     /** Places the network's line reads for the next n samples (n ≤ maxPlannedSamples). The
         reads follow the modulation alone, never the signal, so a chunk of them is found in long

@@ -41,8 +41,8 @@ void ReverbStage::process (const AudioBlock& block, const BlockContext&) noexcep
 
     for (int n = 0; n < block.numSamples; ++n)
     {
-        if (n % FdnReverb::maxPlannedSamples == 0)
-            network.plan (std::min (FdnReverb::maxPlannedSamples, block.numSamples - n));
+        if (n % maxPlannedSamples == 0)
+            network.plan (std::min (maxPlannedSamples, block.numSamples - n));
 
         float outL = 0.0f, outR = 0.0f;
 

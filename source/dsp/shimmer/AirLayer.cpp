@@ -1,5 +1,8 @@
 #include "AirLayer.h"
 #include "ShimmerMath.h"
+#include "simd/SineBatch.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -121,18 +124,30 @@ void AirLayer::updateBlock (float activity, const FdnReverb::Settings& room) noe
     reverb.setSettings (room);
 }
 
-int AirLayer::smearPhases (double* phases) const noexcept
+void AirLayer::plan (int n) noexcept
 {
+    jassert (n > 0 && n <= maxPlannedSamples);
+    double phases[maxPlannedSamples * numSmearLfos];
+
     for (size_t c = 0; c < sides.size(); ++c)
         for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
-            phases[c * numSmearAllpasses + k] = sides[c].smear[k].lfoPhase;
+        {
+            const auto& a = sides[c].smear[k];
+            shimmer::phasesAhead (a.lfoPhase, a.lfoInc, phases + c * numSmearAllpasses + k, n, numSmearLfos);
+        }
 
-    return numSmearLfos;
+    const auto lanes = n * numSmearLfos;
+
+    for (int first = 0; first < lanes; first += sineBatch::maxBatch)
+        sinesToFloat (phases + first, plannedSmearSines.data() + first, std::min (sineBatch::maxBatch, lanes - first));
+
+    reverb.plan (n);
 }
 
 StereoSample AirLayer::process (const Input& in, float activity, float inputLevel, float air, float norm,
-                                const float* smearSines) noexcept
+                                int sample) noexcept
 {
+    const auto* smearSines = plannedSmearSines.data() + sample * numSmearLfos;
     const auto act = activity;
     const auto lr = shimmer::clamp01 (inputLevel / fullLevelAmplitude);
     const auto w3 = octave3BaseGain + octave3PerLevelGain * lr;

@@ -2,6 +2,7 @@
 
 #include "BuildupLimiter.h"
 #include "DspPrimitives.h"
+#include "PlannedChunk.h"
 #include "StereoSample.h"
 #include "reverb/FdnReverb.h"
 #include <array>
@@ -33,18 +34,14 @@ public:
     /** Once per block: the chimes follow the activity, the room the space. */
     void updateBlock (float activity, const FdnReverb::Settings& room) noexcept;
 
-    /** Places what does not hear the signal for the next n samples, n ≤ FdnReverb::maxPlannedSamples:
-        the room's line reads. */
-    void plan (int n) noexcept { reverb.plan (n); }
+    /** Places what does not hear the signal for the next n samples (n ≤ maxPlannedSamples):
+        the smear LFOs' sines and the room's line reads. */
+    void plan (int n) noexcept;
 
-    /** The smear allpasses' LFO phases, left side first; returns how many (numSmearLfos). */
-    int smearPhases (double* phases) const noexcept;
-
-    /** One sample; activity and inputLevel are the shimmer's, air the layer's level 0…1 and
-        norm the network's loudness normalisation; smearSines are the sines of the phases
-        smearPhases() gave (sineToFloat of each). */
+    /** Sample i of the plan; activity and inputLevel are the shimmer's, air the layer's level
+        0…1 and norm the network's loudness normalisation. */
     StereoSample process (const Input& in, float activity, float inputLevel, float air, float norm,
-                          const float* smearSines) noexcept;
+                          int sample) noexcept;
 
     static constexpr int numSmearLfos = numShimmerSides * numSmearAllpasses;
 
@@ -61,6 +58,7 @@ private:
     };
 
     std::array<Side, numShimmerSides> sides;
+    std::array<float, (size_t) (maxPlannedSamples * numSmearLfos)> plannedSmearSines {};   // sample by sample
     float tiltActivity = -1.0f;   // the activity the tilt gains below were taken for
     float tiltLowGain = 1.0f, tiltHighGain = 1.0f;
     FdnReverb reverb;

@@ -1,5 +1,8 @@
 #include "FeedbackDiffuser.h"
 #include "ShimmerMath.h"
+#include "simd/SineBatch.h"
+
+#include <algorithm>
 
 namespace halcyne
 {
@@ -51,23 +54,46 @@ void FeedbackDiffuser::setGain (float gain) noexcept
         a.gain = gain;
 }
 
-int FeedbackDiffuser::lfoPhases (const std::array<FeedbackDiffuser, numShimmerSides>& diffusers, double* phases) noexcept
+void FeedbackDiffuser::plan (int n) noexcept
 {
-    for (size_t c = 0; c < numShimmerSides; ++c)
-        for (size_t i = 0; i < (size_t) numAllpasses; ++i)
-            phases[c * numAllpasses + i] = diffusers[c].allpasses[i].lfoPhase;
+    jassert (n > 0 && n <= maxPlannedSamples);
+    constexpr int maxLanes = numAllpasses * maxPlannedSamples;
+    const auto lanes = numAllpasses * n;
+    double phases[maxLanes];
+    float sines[maxLanes];
 
-    return numLfos;
+    for (size_t i = 0; i < (size_t) numAllpasses; ++i)
+        shimmer::phasesAhead (allpasses[i].lfoPhase, allpasses[i].lfoInc, phases + (int) i * n, n);
+
+    for (int first = 0; first < lanes; first += sineBatch::maxBatch)
+        sinesToFloat (phases + first, sines + first, std::min (sineBatch::maxBatch, lanes - first));
+
+    for (size_t i = 0; i < (size_t) numAllpasses; ++i)
+    {
+        const auto& a = allpasses[i];
+        double distances[maxPlannedSamples];
+        int writeIndices[maxPlannedSamples];
+
+        // Each allpass reads before it writes: sample t reads after t more writes.
+        for (int t = 0; t < n; ++t)
+        {
+            distances[t] = (double) a.readDistance (sines[(int) i * n + t]);
+            writeIndices[t] = a.line.writeIndexAfter (t);
+        }
+
+        auto& p = planned[i];
+        readPoints (distances, (double) a.line.maxReadDistance(), writeIndices, a.line.getLength(), p.first.data(),
+                    p.second.data(), p.fraction.data(), n);
+    }
 }
 
-StereoSample FeedbackDiffuser::process (std::array<FeedbackDiffuser, numShimmerSides>& diffusers,
-                                       const StereoSample& x, const float* lfoSines) noexcept
+float FeedbackDiffuser::process (float x, int sample) noexcept
 {
-    StereoSample y = x;
+    const auto t = (size_t) sample;
+    auto y = x;
 
-    for (size_t c = 0; c < numShimmerSides; ++c)
-        for (size_t i = 0; i < (size_t) numAllpasses; ++i)
-            y[c] = diffusers[c].allpasses[i].process (y[c], lfoSines[c * numAllpasses + i]);
+    for (size_t i = 0; i < (size_t) numAllpasses; ++i)
+        y = allpasses[i].processAt (y, { planned[i].first[t], planned[i].second[t], planned[i].fraction[t] });
 
     return y;
 }

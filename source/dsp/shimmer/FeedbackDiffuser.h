@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspPrimitives.h"
+#include "PlannedChunk.h"
 #include "StereoSample.h"
 #include <array>
 
@@ -22,21 +23,26 @@ public:
 
     void setGain (float gain) noexcept;
 
-    /** Both sides' LFO phases, left side first; returns how many (numLfos). */
-    static int lfoPhases (const std::array<FeedbackDiffuser, numShimmerSides>& diffusers, double* phases) noexcept;
+    /** Places the next n samples' reads of every allpass (n ≤ maxPlannedSamples): they follow
+        the LFOs alone. */
+    void plan (int n) noexcept;
 
-    /** Both sides' chains for one sample, each side's allpasses in series, given the sines of
-        the phases lfoPhases() gave (sineToFloat of each). */
-    static StereoSample process (std::array<FeedbackDiffuser, numShimmerSides>& diffusers, const StereoSample& x,
-                                 const float* lfoSines) noexcept;
-
-    static constexpr int numLfos = numShimmerSides * numAllpasses;
+    /** Sample i of the plan: the allpasses in series. */
+    float process (float x, int sample) noexcept;
 
     /** How far back the chain can still sound from, in samples. */
     int longestMemorySamples() const noexcept;
 
 private:
+    /** One allpass's reads placed by plan(), sample by sample. */
+    struct PlannedReads
+    {
+        std::array<int, maxPlannedSamples> first, second;
+        std::array<float, maxPlannedSamples> fraction;
+    };
+
     std::array<ModulatedAllpass, numAllpasses> allpasses;
+    std::array<PlannedReads, numAllpasses> planned;
 };
 
 } // namespace halcyne

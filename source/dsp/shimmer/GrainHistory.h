@@ -28,7 +28,7 @@ public:
     /** The interpolated value at a read point placed for the current write position. */
     float valueAt (const InterpolatedDelayLine::ReadPoint& point) const noexcept
     {
-        return point.valueIn (line.buffer.getReadPointer (0));
+        return line.valueAt (point);
     }
 
     /** Largest distance a read may use. */

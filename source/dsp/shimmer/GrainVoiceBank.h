@@ -52,7 +52,7 @@ public:
 
     void setGains (const Gains& newGains) noexcept { gains = newGains; }
 
-    /** Plans the next n samples (n ≤ PitchShifterVoice::Plan::maxSamples) of the voices that
+    /** Plans the next n samples (n ≤ maxPlannedSamples) of the voices that
         run (those whose gain is above zero). Where restarts[i] is true, every voice starts its
         grains afresh before sample i. */
     void plan (const bool* restarts, int n) noexcept;

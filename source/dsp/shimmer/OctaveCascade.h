@@ -38,7 +38,7 @@ public:
     /** Starts every voice's grains afresh. */
     void rephase() noexcept;
 
-    /** Plans the next n samples (n ≤ PitchShifterVoice::Plan::maxSamples) of every voice. Where
+    /** Plans the next n samples (n ≤ maxPlannedSamples) of every voice. Where
         restarts[i] is true, every voice starts its grains afresh before sample i. */
     void plan (const bool* restarts, int n) noexcept;
 

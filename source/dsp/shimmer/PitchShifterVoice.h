@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GrainHistory.h"
+#include "PlannedChunk.h"
 #include "simd/SineBatch.h"
 #include <algorithm>
 #include <array>
@@ -62,15 +63,14 @@ public:
         chunk can be placed, and its windows taken in long batches, before the chunk runs. */
     struct Plan
     {
-        static constexpr int maxSamples = 32;
-        static constexpr size_t maxLanes = (size_t) (maxSamples * numHeads);
+        static constexpr size_t maxLanes = (size_t) (maxPlannedSamples * numHeads);
 
         // Lane i · numHeads + k is head k at sample i.
         std::array<int, maxLanes> first, second;   // the two samples read, as readPoint() gives them
         std::array<float, maxLanes> fraction, window;
     };
 
-    /** Plans the next n samples (n ≤ Plan::maxSamples), whose input the history has yet to
+    /** Plans the next n samples (n ≤ maxPlannedSamples), whose input the history has yet to
         take: sample i reads once the history has taken i + 1 more. Where restarts[i] is true,
         the grains start afresh (rephase()) before sample i. Moves the voice on by n samples. */
     void plan (const GrainHistory& history, double ratio, const bool* restarts, int n, Plan& out) noexcept
@@ -106,13 +106,13 @@ private:
     void planFrom (const GrainHistory& history, double ratio, const bool* restarts, int n, int firstWrites,
                    Plan& out) noexcept
     {
-        jassert (n > 0 && n <= Plan::maxSamples);
+        jassert (n > 0 && n <= maxPlannedSamples);
         constexpr int maxLanes = (int) Plan::maxLanes;
         const auto lanes = n * numHeads;
 
         // The wobble does not hear the signal either: the chunk's sines are one batch.
-        double wobblePhases[Plan::maxSamples];
-        float wobbleSines[Plan::maxSamples];
+        double wobblePhases[maxPlannedSamples];
+        float wobbleSines[maxPlannedSamples];
         auto phase = wobblePhase;
 
         for (int i = 0; i < n; ++i)

@@ -1,5 +1,4 @@
 #include "ShimmerStage.h"
-#include "simd/SineBatch.h"
 #include "ShimmerMath.h"
 #include "ShimmerSpace.h"
 
@@ -106,13 +105,14 @@ void ShimmerStage::planChunk (const StereoSample* inputs, int n) noexcept
 {
     // A sudden onset starts every grain afresh, so the attack is not smeared. The detector
     // hears only the input, so the whole chunk's onsets are known before it runs.
-    bool onsets[PitchShifterVoice::Plan::maxSamples];
+    bool onsets[maxPlannedSamples];
 
     for (int i = 0; i < n; ++i)
         onsets[i] = transients.isOnset (monoLevel (inputs[i]));
 
     for (size_t c = 0; c < numShimmerSides; ++c)
     {
+        diffusers[c].plan (n);
         voiceBanks[c].plan (onsets, n);
         cascades[c].plan (onsets, n);
     }
@@ -147,21 +147,11 @@ StereoSample ShimmerStage::processSample (const StereoSample& input, int planned
         feedbackIn[c] = feedback[c] * fb;
     }
 
-    // No LFO hears the signal, so the sines of all of this sample's LFO phases are taken
-    // first, in one batch: the diffusers' and the air layer's smear.
-    constexpr int maxLfos = FeedbackDiffuser::numLfos + AirLayer::numSmearLfos;
-    static_assert (maxLfos <= sineBatch::maxBatch);
-    double lfoPhases[maxLfos];
-    float lfoSines[maxLfos];
-    const bool airOn = airRuns();
-
-    const auto diffuserLfos = 0;
-    const auto airLfos = diffuserLfos + FeedbackDiffuser::lfoPhases (diffusers, lfoPhases + diffuserLfos);
-    const auto numLfos = airLfos + (airOn ? air.smearPhases (lfoPhases + airLfos) : 0);
-    sinesToFloat (lfoPhases, lfoSines, numLfos);
-
     AirLayer::Input airIn;
-    airIn.diffused = FeedbackDiffuser::process (diffusers, feedbackIn, lfoSines + diffuserLfos);
+
+    for (size_t c = 0; c < numShimmerSides; ++c)
+        airIn.diffused[c] = diffusers[c].process (feedbackIn[c], plannedSample);
+
     std::array<GrainVoiceBank::Output, numShimmerSides> layers;
     std::array<OctaveCascade::Output, numShimmerSides> octaves;
 
@@ -198,9 +188,9 @@ StereoSample ShimmerStage::processSample (const StereoSample& input, int planned
         out[c] = outputGain * gains.norm * wet[c];
     }
 
-    if (airOn)
+    if (airRuns())
     {
-        const auto a = air.process (airIn, busy, level, settings.air, gains.norm, lfoSines + airLfos);
+        const auto a = air.process (airIn, busy, level, settings.air, gains.norm, plannedSample);
 
         for (size_t c = 0; c < numShimmerSides; ++c)
             out[c] += a[c];
@@ -221,8 +211,7 @@ void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexce
     auto* R = block.right;
     const bool stereo = block.isStereo();
 
-    constexpr int chunkSamples = PitchShifterVoice::Plan::maxSamples;
-    static_assert (chunkSamples <= FdnReverb::maxPlannedSamples);
+    constexpr int chunkSamples = maxPlannedSamples;
 
     for (int start = 0; start < block.numSamples; start += chunkSamples)
     {
