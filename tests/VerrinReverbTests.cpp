@@ -255,3 +255,40 @@ TEST (VerrinReverb, LoudInputStaysBounded)
     EXPECT_LE (peak, 4.0f);
     EXPECT_GT (peak, 0.5f);
 }
+
+TEST (VerrinReverb, PlannedReadsSoundAsSampleBySample)
+{
+    // Planning the swinging loop's reads ahead only batches them: chunks of any length, cut
+    // short by new settings (a bigger, more modulated room) or by a reset, sound exactly as the
+    // room run one sample at a time with the same changes at the same samples.
+    Room planned (settingsWith (0.5f, 4.0f, 0.4f, 15.0f, 0.3f));
+    Room plain (settingsWith (0.5f, 4.0f, 0.4f, 15.0f, 0.3f));
+    juce::Random random (9);
+    const int chunks[] { 1, 7, 32, 13, 32, 2, 31 };
+    constexpr int total = 24000, changeAt = 9000, resetAt = 16000;
+    int n = 0;
+
+    for (int c = 0; n < total; ++c)
+    {
+        const auto length = std::min (chunks[(size_t) c % std::size (chunks)], total - n);
+        planned.reverb.plan (length);
+
+        for (const auto end = n + length; n < end; ++n)
+        {
+            for (auto* room : { &planned, &plain })
+            {
+                if (n == changeAt)
+                    room->reverb.setSettings (settingsWith (1.0f, 20.0f, 0.1f, 40.0f, 0.8f));
+
+                if (n == resetAt)
+                    room->reverb.reset();
+            }
+
+            const StereoSample x { random.nextFloat() - 0.5f, random.nextFloat() - 0.5f };
+            const auto a = planned.reverb.process (x);
+            const auto b = plain.reverb.process (x);
+            ASSERT_EQ (a[0], b[0]) << n;
+            ASSERT_EQ (a[1], b[1]) << n;
+        }
+    }
+}

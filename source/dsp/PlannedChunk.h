@@ -1,5 +1,10 @@
 #pragma once
 
+#include "primitives/DelayLine.h"
+#include "simd/SineBatch.h"
+#include <array>
+#include <cstddef>
+
 namespace halcyne
 {
 
@@ -9,5 +14,28 @@ namespace halcyne
     points come in long batches; the per-sample code then only moves the signal. A chunk holds
     at most this many samples. */
 constexpr int maxPlannedSamples = 32;
+
+/** Delay-line read points placed ahead, lane by lane: what InterpolatedDelayLine::readPoint()
+    gives for each lane's write position and distance. */
+template <size_t numLanes>
+struct PlannedReads
+{
+    std::array<int, numLanes> first, second;
+    std::array<float, numLanes> fraction;
+
+    /** Places n lanes from the given one on: readPoint (writeIndices[i], length,
+        jlimit (0, maxDistance, distances[i])), in batches. */
+    void place (size_t lane, const double* distances, double maxDistance, const int* writeIndices, int length,
+                int n) noexcept
+    {
+        readPoints (distances, maxDistance, writeIndices, length, first.data() + lane, second.data() + lane,
+                    fraction.data() + lane, n);
+    }
+
+    InterpolatedDelayLine::ReadPoint operator[] (size_t lane) const noexcept
+    {
+        return { first[lane], second[lane], fraction[lane] };
+    }
+};
 
 } // namespace halcyne

@@ -204,8 +204,8 @@ void FdnReverb::plan (int n) noexcept
     const auto depthFast = modDepthFastSamples;
     const auto depthSlow = modDepthSlowSamples;
     const auto maxRead = lines.maxReadDistance();
-    std::array<double, PlannedReads::maxLanes> distances;
-    std::array<int, PlannedReads::maxLanes> writeIndices;
+    std::array<double, (size_t) (maxPlannedSamples * numLines)> distances;
+    std::array<int, (size_t) (maxPlannedSamples * numLines)> writeIndices;
 
     for (int t = 0; t < n; ++t)
     {
@@ -221,8 +221,7 @@ void FdnReverb::plan (int n) noexcept
         }
     }
 
-    readPoints (distances.data(), (double) maxRead, writeIndices.data(), lines.getLength(), planned.first.data(),
-                planned.second.data(), planned.fraction.data(), n * numLines);
+    planned.place (0, distances.data(), (double) maxRead, writeIndices.data(), lines.getLength(), n * numLines);
     plannedSamples = n;
     nextPlanned = 0;
 }
@@ -258,7 +257,7 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
     DelayLineBank<numLines>::Frame y;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
-        y[i] = lines.valueAt ((int) i, { planned.first[lane + i], planned.second[lane + i], planned.fraction[lane + i] });
+        y[i] = lines.valueAt ((int) i, planned[lane + i]);
 
     advancePhases (phaseFast, phaseSlow);
 

@@ -77,15 +77,8 @@ private:
     InterpolatedDelayLine earlyLine;
     Biquad lowMidCutL, lowMidCutR;
 
-    /** The line reads plan() placed: lane i · numLines + line is that line at sample i. */
-    struct PlannedReads
-    {
-        static constexpr size_t maxLanes = (size_t) (maxPlannedSamples * numLines);
-        std::array<int, maxLanes> first, second;
-        std::array<float, maxLanes> fraction;
-    };
-
-    PlannedReads planned;
+    /** The line reads plan() placed: lane t · numLines + i is line i at sample t. */
+    PlannedReads<(size_t) (maxPlannedSamples * numLines)> planned;
     int plannedSamples = 0;   // how many plan() placed
     int nextPlanned = 0;      // the one process() takes next
 };

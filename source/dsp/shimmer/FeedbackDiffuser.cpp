@@ -81,9 +81,8 @@ void FeedbackDiffuser::plan (int n) noexcept
             writeIndices[t] = a.line.writeIndexAfter (t);
         }
 
-        auto& p = planned[i];
-        readPoints (distances, (double) a.line.maxReadDistance(), writeIndices, a.line.getLength(), p.first.data(),
-                    p.second.data(), p.fraction.data(), n);
+        planned.place (i * maxPlannedSamples, distances, (double) a.line.maxReadDistance(), writeIndices,
+                       a.line.getLength(), n);
     }
 }
 
@@ -93,7 +92,7 @@ float FeedbackDiffuser::process (float x, int sample) noexcept
     auto y = x;
 
     for (size_t i = 0; i < (size_t) numAllpasses; ++i)
-        y = allpasses[i].processAt (y, { planned[i].first[t], planned[i].second[t], planned[i].fraction[t] });
+        y = allpasses[i].processAt (y, planned[i * maxPlannedSamples + t]);
 
     return y;
 }

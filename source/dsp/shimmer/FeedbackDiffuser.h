@@ -34,15 +34,8 @@ public:
     int longestMemorySamples() const noexcept;
 
 private:
-    /** One allpass's reads placed by plan(), sample by sample. */
-    struct PlannedReads
-    {
-        std::array<int, maxPlannedSamples> first, second;
-        std::array<float, maxPlannedSamples> fraction;
-    };
-
     std::array<ModulatedAllpass, numAllpasses> allpasses;
-    std::array<PlannedReads, numAllpasses> planned;
+    PlannedReads<(size_t) (numAllpasses * maxPlannedSamples)> planned;   // lane i · maxPlannedSamples + t
 };
 
 } // namespace halcyne

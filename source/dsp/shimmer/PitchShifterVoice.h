@@ -2,7 +2,6 @@
 
 #include "GrainHistory.h"
 #include "PlannedChunk.h"
-#include "simd/SineBatch.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -65,9 +64,9 @@ public:
     {
         static constexpr size_t maxLanes = (size_t) (maxPlannedSamples * numHeads);
 
-        // Lane i · numHeads + k is head k at sample i.
-        std::array<int, maxLanes> first, second;   // the two samples read, as readPoint() gives them
-        std::array<float, maxLanes> fraction, window;
+        // Lane t · numHeads + k is head k at sample t.
+        PlannedReads<maxLanes> reads;
+        std::array<float, maxLanes> window;
     };
 
     /** Plans the next n samples (n ≤ maxPlannedSamples), whose input the history has yet to
@@ -86,7 +85,7 @@ public:
         float sum = 0.0f;
 
         for (size_t k = lane; k < lane + numHeads; ++k)
-            sum += history.valueAt ({ plan.first[k], plan.second[k], plan.fraction[k] }) * plan.window[k];
+            sum += history.valueAt (plan.reads[k]) * plan.window[k];
 
         return headSumGain * sum;
     }
@@ -142,8 +141,7 @@ private:
             windowsToFloat (positions + first, lengths + first, inverseLengths + first, out.window.data() + first,
                             std::min (sineBatch::maxBatch, lanes - first));
 
-        readPoints (positions, (double) history.maxReadDistance(), writeIndices, history.getLengthSamples(),
-                    out.first.data(), out.second.data(), out.fraction.data(), lanes);
+        out.reads.place (0, positions, (double) history.maxReadDistance(), writeIndices, history.getLengthSamples(), lanes);
     }
 
     /** The wobble phase one sample on. */

@@ -117,6 +117,9 @@ void ShimmerStage::planChunk (const StereoSample* inputs, int n) noexcept
         cascades[c].plan (onsets, n);
     }
 
+    spread.plan (n);
+    room.plan (n);
+
     if (airRuns())
         air.plan (n);
 }
@@ -176,7 +179,7 @@ StereoSample ShimmerStage::processSample (const StereoSample& input, int planned
                     + gains.cascade3 * octaves[c].octave3 + input[c] * duck[c];
     }
 
-    const auto coloured = tone.colour (spread.process (toSpread, reading.factor));
+    const auto coloured = tone.colour (spread.process (toSpread, reading.factor, plannedSample));
     const auto wet = limiter.process (tone.limitWetBand (room.process (coloured)));
     const auto busy = activity.process (wet);
 

@@ -1,5 +1,6 @@
 #include "SpreadDelay.h"
 #include "ShimmerMath.h"
+#include "simd/SineBatch.h"
 
 namespace halcyne
 {
@@ -71,43 +72,68 @@ void SpreadDelay::reset() noexcept
     }
 }
 
-float SpreadDelay::Side::readAt (float distanceSamples) const noexcept
+void SpreadDelay::plan (int n) noexcept
 {
-    return line.read ((double) juce::jlimit (0.0f, line.maxReadDistance(), distanceSamples));
+    jassert (n > 0 && n <= maxPlannedSamples);
+    double phases[2 * maxPlannedSamples];
+    float sines[2 * maxPlannedSamples];
+    shimmer::phasesAhead (lfo1.phase, lfo1.increment, phases, n, 2);
+    shimmer::phasesAhead (lfo2.phase, lfo2.increment, phases + 1, n, 2);
+    sinesToFloat (phases, sines, 2 * n);
+
+    for (size_t c = 0; c < numShimmerSides; ++c)
+    {
+        auto& side = sides[c];
+        double distances[maxPlannedSamples * readsPerSample];
+        int writeIndices[maxPlannedSamples * readsPerSample];
+
+        for (int t = 0; t < n; ++t)
+        {
+            const auto s1 = sines[2 * t];
+            const auto s2 = sines[2 * t + 1];
+            // The lines take this sample before they are read.
+            const auto writeIndex = side.line.writeIndexAfter (t + 1);
+
+            for (int k = 0; k < numTaps; ++k)
+            {
+                const auto sigma = (k & 1) == 0 ? evenTapSign : oddTapSign;
+                const StereoSample swing { leftOwnLfoGain * s1 + leftOtherLfoGain * sigma * s2,
+                                           rightOwnLfoGain * s2 - rightOtherLfoGain * sigma * s1 };
+                const auto tap = side.tapSamples[(size_t) k];
+                const auto sway = depthSamples[(size_t) k] * swing[c];
+                const auto lane = (t * numTaps + k) * numReadings;
+
+                // Read for its own side the tap swings one way; read across, the other way.
+                distances[lane + ownReading] = (double) (tap + sway);
+                distances[lane + crossReading] = (double) (tap - sway);
+                writeIndices[lane + ownReading] = writeIndices[lane + crossReading] = writeIndex;
+            }
+        }
+
+        side.planned.place (0, distances, (double) side.line.maxReadDistance(), writeIndices, side.line.getLength(),
+                            n * readsPerSample);
+    }
+
+    for (int t = 0; t < n; ++t)
+    {
+        shimmer::advancePhase (lfo1.phase, lfo1.increment);
+        shimmer::advancePhase (lfo2.phase, lfo2.increment);
+    }
 }
 
-float SpreadDelay::Lfo::next() noexcept
-{
-    const auto s = sineToFloat (phase);
-    shimmer::advancePhase (phase, increment);
-    return s;
-}
-
-StereoSample SpreadDelay::process (const StereoSample& input, float levelFactor) noexcept
+StereoSample SpreadDelay::process (const StereoSample& input, float levelFactor, int sample) noexcept
 {
     for (int c = 0; c < numShimmerSides; ++c)
         sides[(size_t) c].line.write (input[(size_t) c]);
-
-    const auto s1 = lfo1.next();
-    const auto s2 = lfo2.next();
 
     StereoSample taps { 0.0f, 0.0f };
 
     for (int k = 0; k < numTaps; ++k)
     {
-        const auto sigma = (k & 1) == 0 ? evenTapSign : oddTapSign;
-        const StereoSample swing { leftOwnLfoGain * s1 + leftOtherLfoGain * sigma * s2,
-                                   rightOwnLfoGain * s2 - rightOtherLfoGain * sigma * s1 };
-
         for (int c = 0; c < numShimmerSides; ++c)
         {
-            const auto other = 1 - c;
-            const auto& own = sides[(size_t) c];
-            const auto& opposite = sides[(size_t) other];
-            const auto depth = depthSamples[(size_t) k];
-
-            const auto ownTap = own.readAt (own.tapSamples[(size_t) k] + depth * swing[(size_t) c]);
-            const auto crossTap = opposite.readAt (opposite.tapSamples[(size_t) k] - depth * swing[(size_t) other]);
+            const auto ownTap = sides[(size_t) c].plannedTap (sample, k, ownReading);
+            const auto crossTap = sides[(size_t) (1 - c)].plannedTap (sample, k, crossReading);
             taps[(size_t) c] += tapGains[(size_t) k] * (ownTap + shape.crossBlend * (crossTap - ownTap));
         }
     }

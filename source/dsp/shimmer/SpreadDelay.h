@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspPrimitives.h"
+#include "PlannedChunk.h"
 #include "StereoSample.h"
 #include <array>
 
@@ -31,12 +32,20 @@ public:
 
     void setShape (const Shape& newShape) noexcept { shape = newShape; }
 
-    /** One sample of both sides; levelFactor (0…1) is the input level. */
-    StereoSample process (const StereoSample& input, float levelFactor) noexcept;
+    /** Places the taps' reads for the next n samples (n ≤ maxPlannedSamples): they follow the
+        LFOs alone. */
+    void plan (int n) noexcept;
+
+    /** Sample i of the plan, both sides; levelFactor (0…1) is the input level. */
+    StereoSample process (const StereoSample& input, float levelFactor, int sample) noexcept;
 
     int getLineLengthSamples() const noexcept { return sides[0].line.getLength(); }
 
 private:
+    /** Each line is read twice per tap: for its own side's output, and across for the other's. */
+    enum Reading { ownReading = 0, crossReading, numReadings };
+    static constexpr int readsPerSample = numTaps * numReadings;
+
     struct Side
     {
         InterpolatedDelayLine line;
@@ -44,16 +53,18 @@ private:
         OnePoleHighpass highPass;
         OnePoleLowpass lowPass;
 
-        /** The line at a distance, clamped into it. */
-        float readAt (float distanceSamples) const noexcept;
+        // Lane (t · numTaps + k) · numReadings + reading is tap k's read at sample t.
+        PlannedReads<(size_t) (maxPlannedSamples * readsPerSample)> planned;
+
+        float plannedTap (int sample, int tap, Reading reading) const noexcept
+        {
+            return line.valueAt (planned[(size_t) ((sample * numTaps + tap) * numReadings + reading)]);
+        }
     };
 
     struct Lfo
     {
         double phase = 0.0, increment = 0.0;   // radians, radians per sample
-
-        /** This sample's value; then moves on. */
-        float next() noexcept;
     };
 
     std::array<Side, numShimmerSides> sides;

@@ -1,4 +1,5 @@
 #include "VerrinReverb.h"
+#include "simd/SineBatch.h"
 
 #include <algorithm>
 
@@ -108,6 +109,8 @@ void VerrinReverb::reset() noexcept
 {
     for (auto& channel : channels)
         channel.reset();
+
+    plannedSamples = nextPlanned = 0;   // placed for the old write positions
 }
 
 void VerrinReverb::setSettings (const Settings& newSettings) noexcept
@@ -123,6 +126,7 @@ int VerrinReverb::longestMemorySamples() const noexcept
 
 void VerrinReverb::updateDerivedParameters() noexcept
 {
+    plannedSamples = nextPlanned = 0;   // placed for the old lengths and depth
     lengthScale = lengthScalePerSize * settings.size + smallestLengthScale;
     preDelaySamples = (float) ((double) settings.preDelayMs * preDelayMsToSeconds * sampleRate);
 
@@ -161,42 +165,81 @@ void VerrinReverb::updateDerivedParameters() noexcept
             f.setCutoff (dampingCutoffHz);
 }
 
+void VerrinReverb::plan (int n) noexcept
+{
+    jassert (n > 0 && n <= maxPlannedSamples);
+
+    for (auto& channel : channels)
+    {
+        // The LFO's float sines of the chunk in one batch, from a copy of its phase: the phase
+        // itself moves on in step(), sample by sample.
+        float radians[maxPlannedSamples], sines[maxPlannedSamples];
+        auto phase = channel.lfoPhase;
+
+        for (int t = 0; t < n; ++t)
+        {
+            radians[t] = (float) phase;
+            phase = nextLfoPhase (phase);
+        }
+
+        floatSines (radians, sines, n);
+
+        auto& line = channel.lines[modulatedLoop];
+        double distances[maxPlannedSamples];
+        int writeIndices[maxPlannedSamples];
+
+        // The loops are read before they are written: sample t reads after t more writes.
+        for (int t = 0; t < n; ++t)
+        {
+            const auto d = std::max (channel.loopSamples[modulatedLoop] + sines[t] * modDepthSamples, shortestModulatedSamples);
+            distances[t] = (double) clampToLine (d, line);
+            writeIndices[t] = line.writeIndexAfter (t);
+        }
+
+        channel.swingReads.place (0, distances, (double) line.maxReadDistance(), writeIndices, line.getLength(), n);
+    }
+
+    plannedSamples = n;
+    nextPlanned = 0;
+}
+
+double VerrinReverb::nextLfoPhase (double phase) const noexcept
+{
+    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+    phase += twoPi * lfoHz / sampleRate;
+
+    if (phase > twoPi)
+        phase -= twoPi;
+
+    return phase;
+}
+
 StereoSample VerrinReverb::process (const StereoSample& input) noexcept
 {
+    if (nextPlanned >= plannedSamples)
+        plan (1);
+
+    const auto sample = nextPlanned++;
     StereoSample out;
 
     for (size_t c = 0; c < channels.size(); ++c)
-        out[c] = step (channels[c], input[c]);
+        out[c] = step (channels[c], input[c], sample);
 
     return out;
 }
 
-float VerrinReverb::step (Channel& channel, float input) noexcept
+float VerrinReverb::step (Channel& channel, float input, int plannedSample) noexcept
 {
-    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
-
     channel.preDelayLine.write (input);
     const auto p = channel.preDelayLine.read (channel.preDelayTap);
-
-    const auto s = std::sin ((float) channel.lfoPhase);
-    channel.lfoPhase += twoPi * lfoHz / sampleRate;
-
-    if (channel.lfoPhase > twoPi)
-        channel.lfoPhase -= twoPi;
+    channel.lfoPhase = nextLfoPhase (channel.lfoPhase);
 
     std::array<float, numLoops> y;
 
     for (size_t i = 0; i < numLoops; ++i)
     {
-        if (i == modulatedLoop)
-        {
-            const auto d = std::max (channel.loopSamples[i] + s * modDepthSamples, shortestModulatedSamples);
-            y[i] = channel.lines[i].read (clampToLine (d, channel.lines[i]));
-        }
-        else
-        {
-            y[i] = channel.lines[i].read (channel.loopTaps[i]);
-        }
+        y[i] = i == modulatedLoop ? channel.lines[i].valueAt (channel.swingReads[(size_t) plannedSample])
+                                  : channel.lines[i].read (channel.loopTaps[i]);
     }
 
     const auto c = couplingGain * (y[0] + y[1] + y[2]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DspPrimitives.h"
+#include "PlannedChunk.h"
 #include "StereoSample.h"
 #include <array>
 
@@ -45,6 +46,11 @@ public:
 
     const Settings& getSettings() const noexcept { return settings; }
 
+    /** Places the swinging loop's reads for the next n samples (n ≤ maxPlannedSamples): they
+        follow the LFO alone. Optional: process() places one sample itself when nothing is
+        planned, and new settings or a reset drop what was planned. */
+    void plan (int n) noexcept;
+
     /** One sample of both sides. */
     StereoSample process (const StereoSample& input) noexcept;
 
@@ -72,13 +78,19 @@ private:
         std::array<float, numLoops> loopSamples {};   // each loop's length at the current size
         std::array<InterpolatedDelayLine::FixedTap, numLoops> loopTaps {};
         InterpolatedDelayLine::FixedTap preDelayTap;
+        PlannedReads<(size_t) maxPlannedSamples> swingReads;   // the modulated loop's, sample by sample
 
         void prepare (double sampleRate);
         void reset() noexcept;
     };
 
     void updateDerivedParameters() noexcept;
-    float step (Channel& channel, float input) noexcept;
+
+    /** The LFO phase one sample on. */
+    double nextLfoPhase (double phase) const noexcept;
+
+    /** One sample of one side; plannedSample is its place in the plan. */
+    float step (Channel& channel, float input, int plannedSample) noexcept;
 
     Settings settings;
     double sampleRate = 44100.0;
@@ -89,6 +101,8 @@ private:
     std::array<float, numLoops> loopGains { 0.0f, 0.0f, 0.0f };
     float couplingGain = 0.0f;
     float modDepthSamples = 0.0f;
+    int plannedSamples = 0;   // how many plan() placed
+    int nextPlanned = 0;      // the one process() takes next
 };
 
 } // namespace halcyne
