@@ -198,8 +198,7 @@ void FdnReverb::plan (int n) noexcept
         advancePhases (fast, slow);
     }
 
-    for (int first = 0; first < n * wobbles; first += sineBatch::maxBatch)
-        floatSines (wobbleRadians.data() + first, wobbleSines.data() + first, std::min (sineBatch::maxBatch, n * wobbles - first));
+    floatSines (wobbleRadians.data(), wobbleSines.data(), n * wobbles);
 
     const auto depthFast = modDepthFastSamples;
     const auto depthSlow = modDepthSlowSamples;

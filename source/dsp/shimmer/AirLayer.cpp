@@ -138,8 +138,7 @@ void AirLayer::plan (int n) noexcept
 
     const auto lanes = n * numSmearLfos;
 
-    for (int first = 0; first < lanes; first += sineBatch::maxBatch)
-        sinesToFloat (phases + first, plannedSmearSines.data() + first, std::min (sineBatch::maxBatch, lanes - first));
+    sinesToFloat (phases, plannedSmearSines.data(), lanes);
 
     reverb.plan (n);
 }

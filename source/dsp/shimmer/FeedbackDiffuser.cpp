@@ -65,8 +65,7 @@ void FeedbackDiffuser::plan (int n) noexcept
     for (size_t i = 0; i < (size_t) numAllpasses; ++i)
         shimmer::phasesAhead (allpasses[i].lfoPhase, allpasses[i].lfoInc, phases + (int) i * n, n);
 
-    for (int first = 0; first < lanes; first += sineBatch::maxBatch)
-        sinesToFloat (phases + first, sines + first, std::min (sineBatch::maxBatch, lanes - first));
+    sinesToFloat (phases, sines, lanes);
 
     for (size_t i = 0; i < (size_t) numAllpasses; ++i)
     {

@@ -137,9 +137,7 @@ private:
         std::fill (lengths, lengths + lanes, (double) grainSize);
         std::fill (inverseLengths, inverseLengths + lanes, inverseGrainSize);
 
-        for (int first = 0; first < lanes; first += sineBatch::maxBatch)
-            windowsToFloat (positions + first, lengths + first, inverseLengths + first, out.window.data() + first,
-                            std::min (sineBatch::maxBatch, lanes - first));
+        windowsToFloat (positions, lengths, inverseLengths, out.window.data(), lanes);
 
         out.reads.place (0, positions, (double) history.maxReadDistance(), writeIndices, history.getLengthSamples(), lanes);
     }

@@ -10,8 +10,11 @@ namespace halcyne
     so the choice never changes the sound. */
 namespace sineBatch
 {
-    /** Most lanes one call takes. */
+    /** Most lanes one call of a sine kernel takes. */
     constexpr int maxBatch = 64;
+
+    /** How many lanes the batch from lane first on takes, of n. */
+    constexpr int batchAt (int first, int n) noexcept { return n - first < maxBatch ? n - first : maxBatch; }
 }
 
 struct SineKernelSet
@@ -48,18 +51,34 @@ const SineKernelSet& baselineSineKernels() noexcept;
 /** The AVX2 (with FMA) kernels, or nullptr where this build or this CPU has none. */
 const SineKernelSet* avx2SineKernels() noexcept;
 
-/** Shorthands for the chosen kernels; n ≤ sineBatch::maxBatch. */
-inline void sinesToFloat (const double* x, float* out, int n) noexcept { sineKernels().sinesToFloat (x, out, n); }
+/** Shorthands for the chosen kernels, for any n: a longer run goes in batches of
+    sineBatch::maxBatch. */
+inline void sinesToFloat (const double* x, float* out, int n) noexcept
+{
+    const auto& kernels = sineKernels();
+
+    for (int first = 0; first < n; first += sineBatch::maxBatch)
+        kernels.sinesToFloat (x + first, out + first, sineBatch::batchAt (first, n));
+}
 
 inline void windowsToFloat (const double* positions, const double* lengths, const double* inverseLengths,
                             float* out, int n) noexcept
 {
-    sineKernels().windowsToFloat (positions, lengths, inverseLengths, out, n);
+    const auto& kernels = sineKernels();
+
+    for (int first = 0; first < n; first += sineBatch::maxBatch)
+        kernels.windowsToFloat (positions + first, lengths + first, inverseLengths + first, out + first,
+                                sineBatch::batchAt (first, n));
 }
 
-inline void floatSines (const float* x, float* out, int n) noexcept { sineKernels().floatSines (x, out, n); }
+inline void floatSines (const float* x, float* out, int n) noexcept
+{
+    const auto& kernels = sineKernels();
 
-/** Any n. */
+    for (int first = 0; first < n; first += sineBatch::maxBatch)
+        kernels.floatSines (x + first, out + first, sineBatch::batchAt (first, n));
+}
+
 inline void readPoints (const double* distances, double maxDistance, const int* writeIndices, int length,
                         int* first, int* second, float* fraction, int n) noexcept
 {
