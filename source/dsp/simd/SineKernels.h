@@ -11,6 +11,7 @@
 // Only templates on the instruction set and plain loops live here: a file compiled for AVX2
 // must not emit an ordinary inline function that a baseline caller could end up using.
 
+#include "KernelInline.h"
 #include "ReadPointKernel.h"
 #include "SineBatch.h"
 #include "primitives/FastSine.h"
@@ -26,8 +27,6 @@ namespace halcyne::sineKernelCode
 
 template <class Arch>
 using Doubles = xsimd::batch<double, Arch>;
-
-#define HALCYNE_KERNEL_INLINE [[gnu::always_inline]] inline
 
 /** sine() on every lane of G batches at once: the batches' chains interleave, so the
     polynomial's latency is paid once per group rather than once per batch. x and s hold
