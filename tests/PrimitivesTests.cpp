@@ -4,6 +4,7 @@
 
 #include "DspPrimitives.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -263,6 +264,50 @@ TEST (PrimitivesDelayLine, AFixedTapReadsAsItsDistanceDoes)
             line.write (x);
             ASSERT_EQ (line.read (tap), line.read ((double) d)) << d;
         }
+    }
+}
+
+TEST (PrimitivesDelayLine, ReadsPlacedAheadReadWhatTheDistanceReadsThen)
+{
+    // A read placed before some writes, for the write position after them, reads exactly what
+    // read (d) reads once those writes are done: in a single line and in every line of a bank
+    // prepared alike, across wraps and at distances the line maps to 0.
+    constexpr int numLines = 3;
+    juce::Random random (12);
+    InterpolatedDelayLine line;
+    std::array<InterpolatedDelayLine, numLines> singles;
+    DelayLineBank<numLines> bank;
+    line.prepare (1000.0, 0.05f);
+    bank.prepare (1000.0, 0.05f);
+
+    for (auto& single : singles)
+        single.prepare (1000.0, 0.05f);
+
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto writes = random.nextInt (line.getLength() + 1);
+        const auto d = round % 9 == 0 ? (double) (round - 150) : random.nextDouble() * line.maxReadDistance();
+        const auto point = InterpolatedDelayLine::readPoint (line.writeIndexAfter (writes), line.getLength(), d);
+        const auto bankPoint = InterpolatedDelayLine::readPoint (bank.writeIndexAfter (writes), bank.getLength(), d);
+
+        for (int n = 0; n < writes; ++n)
+        {
+            line.write (random.nextFloat() - 0.5f);
+            DelayLineBank<numLines>::Frame frame;
+
+            for (size_t i = 0; i < frame.size(); ++i)
+            {
+                frame[i] = random.nextFloat() - 0.5f;
+                singles[i].write (frame[i]);
+            }
+
+            bank.write (frame);
+        }
+
+        ASSERT_EQ (line.valueAt (point), line.read (d)) << "distance " << d << " after " << writes;
+
+        for (size_t i = 0; i < singles.size(); ++i)
+            ASSERT_EQ (bank.valueAt ((int) i, bankPoint), singles[i].read (d)) << "line " << i << ", distance " << d;
     }
 }
 

@@ -73,26 +73,11 @@ public:
         return writeIndex + writes >= length ? writeIndex + writes - length : writeIndex + writes;
     }
 
-    /** One line's interpolated value at a read point placed for the current write position. */
+    /** One line's interpolated value at a read point placed for the current write position:
+        what an InterpolatedDelayLine prepared alike reads there. */
     float valueAt (int line, const InterpolatedDelayLine::ReadPoint& point) const noexcept
     {
         return point.valueIn (samples.data() + line, (size_t) numLines);
-    }
-
-    /** Each line's value distances[i] samples behind the write position, linearly interpolated
-        as InterpolatedDelayLine::read does it. */
-    void read (const Frame& distances, Frame& values) const noexcept
-    {
-        // Every read point first, then the samples: the first loop has no memory traffic.
-        std::array<InterpolatedDelayLine::ReadPoint, (size_t) numLines> points;
-
-        for (size_t i = 0; i < (size_t) numLines; ++i)
-            points[i] = InterpolatedDelayLine::readPoint (writeIndex, length, (double) distances[i]);
-
-        const auto* data = samples.data();
-
-        for (size_t i = 0; i < (size_t) numLines; ++i)
-            values[i] = points[i].valueIn (data + i, (size_t) numLines);
     }
 
 private:

@@ -52,9 +52,9 @@ public:
 
     void setGains (const Gains& newGains) noexcept { gains = newGains; }
 
-    /** Plans the next n samples (n ≤ maxPlannedSamples) of the voices that
-        run (those whose gain is above zero). Where restarts[i] is true, every voice starts its
-        grains afresh before sample i. */
+    /** Plans the next n samples (n ≤ maxPlannedSamples) of the voices that run (those whose
+        gain is above zero). Where restarts[i] is true, every voice starts its grains afresh
+        before sample i. */
     void plan (const bool* restarts, int n) noexcept;
 
     /** Sample i of the plan: writes the input into the history and mixes the running voices. */

@@ -66,15 +66,16 @@ private:
     /** Per-block gains, filter coefficients and room settings. */
     void updateBlock() noexcept;
 
-    /** Places what does not hear the network's signal for the next n samples (at most a
-        plan's length): the grain voices' heads and the air room's reads. */
+    /** Places what does not hear the network's signal for the next n samples (at most
+        maxPlannedSamples): the grain heads, the modulated reads of the diffusers, the spread
+        and both rooms, and every LFO sine. */
     void planChunk (const StereoSample* inputs, int n) noexcept;
 
     /** The air layer runs only while its level is above zero. */
     bool airRuns() const noexcept;
 
-    /** One sample of both networks, sample plannedSample of the voices' plan; returns both
-        sides' output before the stereo width. */
+    /** One sample of both networks, sample plannedSample of the chunk planChunk() placed;
+        returns both sides' output before the stereo width. */
     StereoSample processSample (const StereoSample& input, int plannedSample) noexcept;
 
     /** What the onset detector and the level followers hear: the magnitude of the mid. */
