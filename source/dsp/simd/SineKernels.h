@@ -9,7 +9,10 @@
 // is: the instruction set never changes the result.
 //
 // Only templates on the instruction set and plain loops live here: a file compiled for AVX2
-// must not emit an ordinary inline function that a baseline caller could end up using.
+// must not emit an ordinary inline function that a baseline caller could end up using. That
+// is why the library's sine and fabs are called through the compiler's builtins: std::sin
+// (float) and std::abs (double) are inline wrappers, which an unoptimised build would leave
+// out of line, compiled for AVX2.
 
 #include "KernelInline.h"
 #include "ReadPointKernel.h"
@@ -50,7 +53,9 @@ HALCYNE_KERNEL_INLINE void sineGroup (const double* x, double* s) noexcept
         p[g] = B (c15);
     }
 
-    for (const auto c : { c13, c11, c9, c7, c5, c3 })
+    constexpr double coefficients[] { c13, c11, c9, c7, c5, c3 };
+
+    for (const auto c : coefficients)
         for (std::size_t g = 0; g < G; ++g)
             p[g] = xsimd::fma (p[g], r2[g], B (c));
 
@@ -99,7 +104,7 @@ HALCYNE_KERNEL_INLINE int roundOrAsk (const double* s, int n, double guard, floa
 
     for (int i = 0; i < n; ++i)
     {
-        const auto margin = guard * std::abs (s[i]);
+        const auto margin = guard * __builtin_fabs (s[i]);
         below[i] = (float) (s[i] - margin);
         above[i] = (float) (s[i] + margin);
     }
@@ -148,7 +153,7 @@ void sinesToFloat (const double* x, float* out, int n) noexcept
     const auto asked = roundOrAsk<Arch> (s, n, fastSine::roundingGuard, out, ask);
 
     for (int k = 0; k < asked; ++k)
-        out[ask[k]] = (float) std::sin (x[ask[k]]);
+        out[ask[k]] = (float) __builtin_sin (x[ask[k]]);
 }
 
 /** True where xsimd::fma is a single fused instruction. */
@@ -207,7 +212,7 @@ void windowsToFloat (const double* positions, const double* lengths, const doubl
     const auto asked = roundOrAsk<Arch> (s, n, fastSine::roundingGuard, out, ask);
 
     for (int k = 0; k < asked; ++k)
-        out[ask[k]] = (float) std::sin (arguments[ask[k]]);
+        out[ask[k]] = (float) __builtin_sin (arguments[ask[k]]);
 }
 
 /** The single-precision sine of GNU libc (2.28 and later), lane for lane: the float is widened
@@ -291,7 +296,7 @@ void floatSines (const float* x, float* out, int n) noexcept
     if (xsimd::any (outsideTheFold))
         for (int i = 0; i < n; ++i)
             if (! (x[i] < largest && x[i] > -largest))
-                out[i] = std::sin (x[i]);
+                out[i] = __builtin_sinf (x[i]);
 }
 
 /** The kernels for one instruction set. */
