@@ -2,8 +2,6 @@
 #include "ShimmerMath.h"
 #include "simd/SineBatch.h"
 
-#include <algorithm>
-
 #include <cmath>
 
 namespace halcyne

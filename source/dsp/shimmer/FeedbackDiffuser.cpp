@@ -2,8 +2,6 @@
 #include "ShimmerMath.h"
 #include "simd/SineBatch.h"
 
-#include <algorithm>
-
 namespace halcyne
 {
 
