@@ -38,4 +38,29 @@ struct PlannedReads
     }
 };
 
+/** Where a component that plans ahead stands in its plan, when its plan is optional: process()
+    takes the next planned sample, or plans one itself once the plan is spent. */
+class PlanCursor
+{
+public:
+    /** A plan of n samples was placed. */
+    void begin (int n) noexcept
+    {
+        planned = n;
+        next = 0;
+    }
+
+    /** The plan no longer holds: it was placed for old settings or old write positions. */
+    void drop() noexcept { planned = next = 0; }
+
+    bool isSpent() const noexcept { return next >= planned; }
+
+    /** The planned sample this one is; moves on. */
+    int take() noexcept { return next++; }
+
+private:
+    int planned = 0;   // how many samples the plan holds
+    int next = 0;      // the one process() takes next
+};
+
 } // namespace halcyne

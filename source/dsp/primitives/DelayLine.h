@@ -87,6 +87,9 @@ struct InterpolatedDelayLine
         }
     };
 
+    /** An index at most one length past the end, brought back into the line. */
+    static int wrapOnce (int index, int length) noexcept { return index >= length ? index - length : index; }
+
     static ReadPoint readPoint (int writeIndex, int length, double d) noexcept
     {
         if (! (d >= 0.0 && d <= (double) length))   // NaN, ±inf and anything outside the line
@@ -98,26 +101,15 @@ struct InterpolatedDelayLine
         // r is now in [0, length]: truncation is its floor, and one step wraps an index.
         const auto whole = (int) r;
         ReadPoint point;
-        point.first = whole >= length ? whole - length : whole;
-        point.second = point.first + 1 >= length ? 0 : point.first + 1;
+        point.first = wrapOnce (whole, length);
+        point.second = wrapOnce (point.first + 1, length);
         point.fraction = (float) (r - (double) whole);
         return point;
     }
 
     /** The write position once the line has taken the given number of further samples
         (0 ≤ writes ≤ length), so that reads can be placed ahead of the writes they follow. */
-    int writeIndexAfter (int writes) const noexcept
-    {
-        const auto length = getLength();
-        return writeIndex + writes >= length ? writeIndex + writes - length : writeIndex + writes;
-    }
-
-    /** Where read (d) falls once the line has taken the given number of further samples
-        (0 ≤ writes ≤ length). */
-    ReadPoint readPointAfter (int writes, double d) const noexcept
-    {
-        return readPoint (writeIndexAfter (writes), getLength(), d);
-    }
+    int writeIndexAfter (int writes) const noexcept { return wrapOnce (writeIndex + writes, getLength()); }
 
     /** The interpolated value at a read point placed for the current write position. */
     float valueAt (const ReadPoint& point) const noexcept { return point.valueIn (buffer.getReadPointer (0)); }
@@ -144,12 +136,11 @@ struct InterpolatedDelayLine
 
     float read (const FixedTap& tap) const noexcept
     {
-        const auto length = getLength();
         ReadPoint point;
-        point.first = writeIndex + tap.offset >= length ? writeIndex + tap.offset - length : writeIndex + tap.offset;
-        point.second = point.first + 1 >= length ? 0 : point.first + 1;
+        point.first = writeIndexAfter (tap.offset);
+        point.second = wrapOnce (point.first + 1, getLength());
         point.fraction = tap.fraction;
-        return point.valueIn (buffer.getReadPointer (0));
+        return valueAt (point);
     }
 
 private:

@@ -70,7 +70,7 @@ public:
         (0 ≤ writes ≤ length), so that reads can be placed ahead of the writes they follow. */
     int writeIndexAfter (int writes) const noexcept
     {
-        return writeIndex + writes >= length ? writeIndex + writes - length : writeIndex + writes;
+        return InterpolatedDelayLine::wrapOnce (writeIndex + writes, length);
     }
 
     /** One line's interpolated value at a read point placed for the current write position:

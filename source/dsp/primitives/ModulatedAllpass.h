@@ -41,7 +41,7 @@ struct ModulatedAllpass
         all their LFOs at once. */
     float process (float x, float lfoSine) noexcept
     {
-        return processAt (x, line.readPointAfter (0, (double) readDistance (lfoSine)));
+        return processAt (x, line.readPoint (line.writeIndex, line.getLength(), (double) readDistance (lfoSine)));
     }
 
     /** The read distance the LFO's sine gives, clamped into the line. */

@@ -147,7 +147,7 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
     // The read follows the write, so 0 ms passes the current sample.
     preDelayTap = preDelayLine.fixedTap (clampToLine (preDelaySamples + 1.0f, preDelayLine));
 
-    plannedSamples = nextPlanned = 0;   // placed for the old lengths and depths
+    cursor.drop();   // placed for the old lengths and depths
 }
 
 void FdnReverb::reset() noexcept
@@ -165,7 +165,7 @@ void FdnReverb::reset() noexcept
     earlyLine.clear();
     lowMidCutL.reset();
     lowMidCutR.reset();
-    plannedSamples = nextPlanned = 0;
+    cursor.drop();
 }
 
 //==============================================================================
@@ -221,8 +221,7 @@ void FdnReverb::plan (int n) noexcept
     }
 
     planned.place (0, distances.data(), (double) maxRead, writeIndices.data(), lines.getLength(), n * numLines);
-    plannedSamples = n;
-    nextPlanned = 0;
+    cursor.begin (n);
 }
 
 void FdnReverb::advancePhases (std::array<double, numLines>& fast, std::array<double, numLines>& slow) const noexcept
@@ -249,10 +248,10 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
     // Read every line before anything is written back this sample. The steps below each run
     // over all sixteen lines, so that all but the reads themselves vectorise; each line does the
     // arithmetic it always did.
-    if (nextPlanned >= plannedSamples)
+    if (cursor.isSpent())
         plan (1);
 
-    const auto lane = (size_t) (nextPlanned++ * numLines);
+    const auto lane = (size_t) (cursor.take() * numLines);
     DelayLineBank<numLines>::Frame y;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)

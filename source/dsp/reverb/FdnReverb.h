@@ -79,8 +79,7 @@ private:
 
     /** The line reads plan() placed: lane t · numLines + i is line i at sample t. */
     PlannedReads<(size_t) (maxPlannedSamples * numLines)> planned;
-    int plannedSamples = 0;   // how many plan() placed
-    int nextPlanned = 0;      // the one process() takes next
+    PlanCursor cursor;
 };
 
 } // namespace halcyne

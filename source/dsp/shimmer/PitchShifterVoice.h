@@ -2,6 +2,7 @@
 
 #include "GrainHistory.h"
 #include "PlannedChunk.h"
+#include "ShimmerMath.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -112,14 +113,7 @@ private:
         // The wobble does not hear the signal either: the chunk's sines are one batch.
         double wobblePhases[maxPlannedSamples];
         float wobbleSines[maxPlannedSamples];
-        auto phase = wobblePhase;
-
-        for (int i = 0; i < n; ++i)
-        {
-            wobblePhases[i] = phase;
-            phase = nextWobblePhase (phase);
-        }
-
+        shimmer::phasesAhead (wobblePhase, wobbleInc, wobblePhases, n);
         sinesToFloat (wobblePhases, wobbleSines, n);
 
         double positions[maxLanes], lengths[maxLanes], inverseLengths[maxLanes];
@@ -142,22 +136,12 @@ private:
         out.reads.place (0, positions, (double) history.maxReadDistance(), writeIndices, history.getLengthSamples(), lanes);
     }
 
-    /** The wobble phase one sample on. */
-    double nextWobblePhase (double phase) const noexcept
-    {
-        phase += wobbleInc;
-        if (phase >= juce::MathConstants<double>::twoPi)
-            phase -= juce::MathConstants<double>::twoPi;
-
-        return phase;
-    }
-
     /** Moves the heads on by one sample, given sineToFloat (wobblePhase), and gives each
         head's distance behind the newest sample. */
     void advanceHeads (double ratio, float wobbleSine, double* positions) noexcept
     {
         const auto s = wobbleSine;
-        wobblePhase = nextWobblePhase (wobblePhase);
+        shimmer::advancePhase (wobblePhase, wobbleInc);
 
         // How far each head moves towards the newest sample per sample: 1 reads twice as fast.
         const auto step = ((double) s * (double) depth + 1.0) * ratio - 1.0;

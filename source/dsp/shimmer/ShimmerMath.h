@@ -35,14 +35,17 @@ inline void advancePhase (double& phaseRadians, double incrementRadians) noexcep
 }
 
 /** An LFO's phase now and at each of the next n − 1 samples, as advancePhase() moves it:
-    phases[0], phases[stride], …, phases[(n − 1) · stride]. The LFO itself does not move. */
-inline void phasesAhead (double phaseRadians, double incrementRadians, double* phases, int n, int stride = 1) noexcept
+    phases[0], phases[stride], …, phases[(n − 1) · stride]. Returns the phase n samples on; the
+    LFO itself does not move. */
+inline double phasesAhead (double phaseRadians, double incrementRadians, double* phases, int n, int stride = 1) noexcept
 {
     for (int t = 0; t < n; ++t)
     {
         phases[t * stride] = phaseRadians;
         advancePhase (phaseRadians, incrementRadians);
     }
+
+    return phaseRadians;
 }
 
 /** Radians an LFO moves per sample. */

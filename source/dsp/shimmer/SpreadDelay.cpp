@@ -77,8 +77,9 @@ void SpreadDelay::plan (int n) noexcept
     jassert (n > 0 && n <= maxPlannedSamples);
     double phases[2 * maxPlannedSamples];
     float sines[2 * maxPlannedSamples];
-    shimmer::phasesAhead (lfo1.phase, lfo1.increment, phases, n, 2);
-    shimmer::phasesAhead (lfo2.phase, lfo2.increment, phases + 1, n, 2);
+    // The LFOs hear nothing, so they move on by the whole chunk here.
+    lfo1.phase = shimmer::phasesAhead (lfo1.phase, lfo1.increment, phases, n, 2);
+    lfo2.phase = shimmer::phasesAhead (lfo2.phase, lfo2.increment, phases + 1, n, 2);
     sinesToFloat (phases, sines, 2 * n);
 
     for (size_t c = 0; c < numShimmerSides; ++c)
@@ -112,12 +113,6 @@ void SpreadDelay::plan (int n) noexcept
 
         side.planned.place (0, distances, (double) side.line.maxReadDistance(), writeIndices, side.line.getLength(),
                             n * readsPerSample);
-    }
-
-    for (int t = 0; t < n; ++t)
-    {
-        shimmer::advancePhase (lfo1.phase, lfo1.increment);
-        shimmer::advancePhase (lfo2.phase, lfo2.increment);
     }
 }
 

@@ -110,7 +110,7 @@ void VerrinReverb::reset() noexcept
     for (auto& channel : channels)
         channel.reset();
 
-    plannedSamples = nextPlanned = 0;   // placed for the old write positions
+    cursor.drop();   // placed for the old write positions
 }
 
 void VerrinReverb::setSettings (const Settings& newSettings) noexcept
@@ -126,7 +126,7 @@ int VerrinReverb::longestMemorySamples() const noexcept
 
 void VerrinReverb::updateDerivedParameters() noexcept
 {
-    plannedSamples = nextPlanned = 0;   // placed for the old lengths and depth
+    cursor.drop();   // placed for the old lengths and depth
     lengthScale = lengthScalePerSize * settings.size + smallestLengthScale;
     preDelaySamples = (float) ((double) settings.preDelayMs * preDelayMsToSeconds * sampleRate);
 
@@ -199,8 +199,7 @@ void VerrinReverb::plan (int n) noexcept
         channel.swingReads.place (0, distances, (double) line.maxReadDistance(), writeIndices, line.getLength(), n);
     }
 
-    plannedSamples = n;
-    nextPlanned = 0;
+    cursor.begin (n);
 }
 
 double VerrinReverb::nextLfoPhase (double phase) const noexcept
@@ -216,10 +215,10 @@ double VerrinReverb::nextLfoPhase (double phase) const noexcept
 
 StereoSample VerrinReverb::process (const StereoSample& input) noexcept
 {
-    if (nextPlanned >= plannedSamples)
+    if (cursor.isSpent())
         plan (1);
 
-    const auto sample = nextPlanned++;
+    const auto sample = cursor.take();
     StereoSample out;
 
     for (size_t c = 0; c < channels.size(); ++c)

@@ -101,8 +101,7 @@ private:
     std::array<float, numLoops> loopGains { 0.0f, 0.0f, 0.0f };
     float couplingGain = 0.0f;
     float modDepthSamples = 0.0f;
-    int plannedSamples = 0;   // how many plan() placed
-    int nextPlanned = 0;      // the one process() takes next
+    PlanCursor cursor;
 };
 
 } // namespace halcyne

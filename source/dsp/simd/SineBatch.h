@@ -13,8 +13,13 @@ namespace sineBatch
     /** Most lanes one call of a sine kernel takes. */
     constexpr int maxBatch = 64;
 
-    /** How many lanes the batch from lane first on takes, of n. */
-    constexpr int batchAt (int first, int n) noexcept { return n - first < maxBatch ? n - first : maxBatch; }
+    /** Runs step (first, count) over n lanes in batches of at most maxBatch. */
+    template <typename Step>
+    void inBatches (int n, Step&& step) noexcept
+    {
+        for (int first = 0; first < n; first += maxBatch)
+            step (first, n - first < maxBatch ? n - first : maxBatch);
+    }
 }
 
 struct SineKernelSet
@@ -56,27 +61,21 @@ const SineKernelSet* avx2SineKernels() noexcept;
 inline void sinesToFloat (const double* x, float* out, int n) noexcept
 {
     const auto& kernels = sineKernels();
-
-    for (int first = 0; first < n; first += sineBatch::maxBatch)
-        kernels.sinesToFloat (x + first, out + first, sineBatch::batchAt (first, n));
+    sineBatch::inBatches (n, [&] (int first, int count) { kernels.sinesToFloat (x + first, out + first, count); });
 }
 
 inline void windowsToFloat (const double* positions, const double* lengths, const double* inverseLengths,
                             float* out, int n) noexcept
 {
     const auto& kernels = sineKernels();
-
-    for (int first = 0; first < n; first += sineBatch::maxBatch)
-        kernels.windowsToFloat (positions + first, lengths + first, inverseLengths + first, out + first,
-                                sineBatch::batchAt (first, n));
+    sineBatch::inBatches (n, [&] (int first, int count)
+                          { kernels.windowsToFloat (positions + first, lengths + first, inverseLengths + first, out + first, count); });
 }
 
 inline void floatSines (const float* x, float* out, int n) noexcept
 {
     const auto& kernels = sineKernels();
-
-    for (int first = 0; first < n; first += sineBatch::maxBatch)
-        kernels.floatSines (x + first, out + first, sineBatch::batchAt (first, n));
+    sineBatch::inBatches (n, [&] (int first, int count) { kernels.floatSines (x + first, out + first, count); });
 }
 
 inline void readPoints (const double* distances, double maxDistance, const int* writeIndices, int length,
