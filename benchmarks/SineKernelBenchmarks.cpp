@@ -43,7 +43,11 @@ void step (Lanes& lanes)
     }
 }
 
-const SineKernelSet* kernelsFor (int which) { return which == 0 ? &baselineSineKernels() : avx2SineKernels(); }
+/** 0: the baseline, 1: AVX2, 2: AVX-512. */
+const SineKernelSet* kernelsFor (int which)
+{
+    return which == 0 ? &baselineSineKernels() : which == 1 ? avx2SineKernels() : avx512SineKernels();
+}
 
 void windowsScalar (benchmark::State& state)
 {
@@ -77,7 +81,7 @@ void windowsBatched (benchmark::State& state)
 } // namespace
 
 BENCHMARK (windowsScalar)->Arg (8)->Arg (32);
-BENCHMARK (windowsBatched)->Args ({ 8, 0 })->Args ({ 8, 1 })->Args ({ 32, 0 })->Args ({ 32, 1 });
+BENCHMARK (windowsBatched)->ArgsProduct ({ { 8, 32 }, { 0, 1, 2 } });
 
 namespace
 {

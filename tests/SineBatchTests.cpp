@@ -25,8 +25,9 @@ constexpr double pi = 3.141592653589793;
 std::vector<const SineKernelSet*> kernelSetsOnThisCpu()
 {
     std::vector<const SineKernelSet*> sets { &baselineSineKernels() };
-    if (avx2SineKernels() != nullptr)
-        sets.push_back (avx2SineKernels());
+    for (const auto* wider : { avx2SineKernels(), avx512SineKernels() })
+        if (wider != nullptr)
+            sets.push_back (wider);
     return sets;
 }
 

@@ -24,10 +24,89 @@ namespace halcyne::sineKernelCode
 {
 
 #if XSIMD_WITH_SSE2
-/** True for the x86 instruction sets that have a batched form here: SSE2 (two lanes a step)
-    and AVX (four). */
+/** True for the x86 instruction sets that have a batched form here: SSE2 (two lanes a step),
+    AVX (four) and AVX-512 (eight). */
 template <class Arch>
-constexpr bool batchesReadPoints = std::is_base_of_v<xsimd::avx, Arch> || std::is_base_of_v<xsimd::sse2, Arch>;
+constexpr bool batchesReadPoints = std::is_base_of_v<xsimd::avx, Arch> || std::is_base_of_v<xsimd::sse2, Arch>
+#if XSIMD_WITH_AVX512F
+                                   || std::is_base_of_v<xsimd::avx512f, Arch>
+#endif
+    ;
+
+/** The integer half of a read-point step: a batch's write indices and sample indices, one
+    32-bit lane per double lane. */
+template <class Arch>
+struct ReadPointIndices
+{
+    using B = xsimd::batch<double, Arch>;
+
+#if XSIMD_WITH_AVX512F
+    static constexpr bool avx512 = std::is_base_of_v<xsimd::avx512f, Arch>;
+#else
+    static constexpr bool avx512 = false;
+#endif
+    static constexpr bool avx = std::is_base_of_v<xsimd::avx, Arch>;
+
+    HALCYNE_KERNEL_INLINE static B widened (const int* indices) noexcept
+    {
+#if XSIMD_WITH_AVX512F
+        if constexpr (avx512)
+            return _mm512_cvtepi32_pd (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (indices)));
+        else
+#endif
+        if constexpr (avx)
+            return _mm256_cvtepi32_pd (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (indices)));
+        else
+            return _mm_cvtepi32_pd (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (indices)));
+    }
+
+    /** Truncates r to whole samples w, wraps w ≥ length to w − length into first[], the next
+        sample (wrapping to 0) into second[], and stores r − w as floats into fraction[]. */
+    HALCYNE_KERNEL_INLINE static void store (const B& r, int length, int* first, int* second, float* fraction) noexcept
+    {
+#if XSIMD_WITH_AVX512F
+        if constexpr (avx512)
+        {
+            const auto lengthI = _mm256_set1_epi32 (length), lastI = _mm256_set1_epi32 (length - 1);
+            const auto whole = _mm512_cvttpd_epi32 (r);
+            const auto firstI = _mm256_sub_epi32 (whole, _mm256_and_si256 (_mm256_cmpgt_epi32 (whole, lastI), lengthI));
+            const auto next = _mm256_add_epi32 (firstI, _mm256_set1_epi32 (1));
+            const auto secondI = _mm256_andnot_si256 (_mm256_cmpgt_epi32 (next, lastI), next);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (first), firstI);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (second), secondI);
+            _mm256_storeu_ps (fraction, _mm512_cvtpd_ps (r - B (_mm512_cvtepi32_pd (whole))));
+            return;
+        }
+        else
+#endif
+        {
+            const auto lengthI = _mm_set1_epi32 (length), lastI = _mm_set1_epi32 (length - 1);
+            __m128i whole;
+
+            if constexpr (avx)
+                whole = _mm256_cvttpd_epi32 (r);
+            else
+                whole = _mm_cvttpd_epi32 (r);
+
+            const auto firstI = _mm_sub_epi32 (whole, _mm_and_si128 (_mm_cmpgt_epi32 (whole, lastI), lengthI));
+            const auto next = _mm_add_epi32 (firstI, _mm_set1_epi32 (1));
+            const auto secondI = _mm_andnot_si128 (_mm_cmpgt_epi32 (next, lastI), next);
+
+            if constexpr (avx)
+            {
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (first), firstI);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (second), secondI);
+                _mm_storeu_ps (fraction, _mm256_cvtpd_ps (r - B (_mm256_cvtepi32_pd (whole))));
+            }
+            else
+            {
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (first), firstI);
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (second), secondI);
+                _mm_storel_pi (reinterpret_cast<__m64*> (fraction), _mm_cvtpd_ps (r - B (_mm_cvtepi32_pd (whole))));
+            }
+        }
+    }
+};
 
 /** One step of readPoints(): a batch's worth of lanes. */
 template <class Arch>
@@ -35,58 +114,18 @@ HALCYNE_KERNEL_INLINE void readPointStep (const double* distances, double maxDis
                                           int* first, int* second, float* fraction) noexcept
 {
     using B = xsimd::batch<double, Arch>;
-    constexpr bool wide = std::is_base_of_v<xsimd::avx, Arch>;
+    using Indices = ReadPointIndices<Arch>;
 
     const B zero (0.0), maxD (maxDistance), lengthD ((double) length);
-    const auto lengthI = _mm_set1_epi32 (length);
-    const auto lastI = _mm_set1_epi32 (length - 1);
 
     auto d = B::load_unaligned (distances);
     d = xsimd::select (d < zero, zero, xsimd::select (maxD < d, maxD, d));
     d = xsimd::select ((d >= zero) & (d <= lengthD), d, zero);   // NaN reads at 0
 
-    __m128i writes;
-    B w;
-
-    if constexpr (wide)
-    {
-        writes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (writeIndices));
-        w = _mm256_cvtepi32_pd (writes);
-    }
-    else
-    {
-        writes = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (writeIndices));
-        w = _mm_cvtepi32_pd (writes);
-    }
-
-    auto r = w - d;
+    auto r = Indices::widened (writeIndices) - d;
     r = xsimd::select (r < zero, r + lengthD, r);
 
-    __m128i whole;
-    if constexpr (wide)
-        whole = _mm256_cvttpd_epi32 (r);
-    else
-        whole = _mm_cvttpd_epi32 (r);
-
-    // whole ≥ length wraps to whole − length; the second sample wraps to 0.
-    const auto firstI = _mm_sub_epi32 (whole, _mm_and_si128 (_mm_cmpgt_epi32 (whole, lastI), lengthI));
-    const auto next = _mm_add_epi32 (firstI, _mm_set1_epi32 (1));
-    const auto secondI = _mm_andnot_si128 (_mm_cmpgt_epi32 (next, lastI), next);
-
-    if constexpr (wide)
-    {
-        const auto f = _mm256_cvtpd_ps (r - B (_mm256_cvtepi32_pd (whole)));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (first), firstI);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (second), secondI);
-        _mm_storeu_ps (fraction, f);
-    }
-    else
-    {
-        const auto f = _mm_cvtpd_ps (r - B (_mm_cvtepi32_pd (whole)));
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (first), firstI);
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (second), secondI);
-        _mm_storel_pi (reinterpret_cast<__m64*> (fraction), f);
-    }
+    Indices::store (r, length, first, second, fraction);
 }
 #else
 template <class Arch>

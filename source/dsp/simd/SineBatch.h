@@ -4,8 +4,8 @@ namespace halcyne
 {
 
 /** Many sines and delay-line read points at once, across independent lanes (grain heads,
-    LFOs), with the widest instruction set the CPU offers: AVX2 with FMA where present, chosen
-    at run time, else the build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result
+    LFOs), with the widest instruction set the CPU offers: AVX-512 or AVX2 with FMA where present,
+    chosen at run time, else the build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result
     is bit for bit what the scalar code (sineToFloat, the library's float sine, readPoint) gives,
     so the choice never changes the sound. */
 namespace sineBatch
@@ -55,6 +55,9 @@ const SineKernelSet& baselineSineKernels() noexcept;
 
 /** The AVX2 (with FMA) kernels, or nullptr where this build or this CPU has none. */
 const SineKernelSet* avx2SineKernels() noexcept;
+
+/** The AVX-512 kernels, or nullptr where this build or this CPU has none. */
+const SineKernelSet* avx512SineKernels() noexcept;
 
 /** Shorthands for the chosen kernels, for any n: a longer run goes in batches of
     sineBatch::maxBatch. */

@@ -21,6 +21,10 @@
 
 #include <xsimd/xsimd.hpp>
 
+#if XSIMD_WITH_AVX512F
+ #include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
@@ -30,6 +34,48 @@ namespace halcyne::sineKernelCode
 
 template <class Arch>
 using Doubles = xsimd::batch<double, Arch>;
+
+#if XSIMD_WITH_AVX512F
+/** True for the AVX-512 instruction sets. */
+template <class Arch>
+constexpr bool isAvx512 = std::is_base_of_v<xsimd::avx512f, Arch>;
+#else
+template <class Arch>
+constexpr bool isAvx512 = false;
+#endif
+
+/** True where a multiply-add below is a single fused instruction. */
+template <class Arch>
+constexpr bool fusesMultiplyAdd = std::is_same_v<Arch, xsimd::fma3<xsimd::avx2>> || isAvx512<Arch>
+#if XSIMD_WITH_NEON64
+                                  || std::is_same_v<Arch, xsimd::neon64>
+#endif
+    ;
+
+/** a · b + c, rounded once where the instruction set fuses it. (The xsimd of Debian 12 leaves
+    AVX-512 to the unfused generic form, so AVX-512 asks for the instruction itself.) */
+template <class Arch>
+HALCYNE_KERNEL_INLINE Doubles<Arch> multiplyAdd (const Doubles<Arch>& a, const Doubles<Arch>& b, const Doubles<Arch>& c) noexcept
+{
+#if XSIMD_WITH_AVX512F
+    if constexpr (isAvx512<Arch>)
+        return _mm512_fmadd_pd (a, b, c);
+    else
+#endif
+        return xsimd::fma (a, b, c);
+}
+
+/** c − a · b, rounded once where the instruction set fuses it. */
+template <class Arch>
+HALCYNE_KERNEL_INLINE Doubles<Arch> negatedMultiplyAdd (const Doubles<Arch>& a, const Doubles<Arch>& b, const Doubles<Arch>& c) noexcept
+{
+#if XSIMD_WITH_AVX512F
+    if constexpr (isAvx512<Arch>)
+        return _mm512_fnmadd_pd (a, b, c);
+    else
+#endif
+        return xsimd::fnma (a, b, c);
+}
 
 /** sine() on every lane of G batches at once: the batches' chains interleave, so the
     polynomial's latency is paid once per group rather than once per batch. x and s hold
@@ -57,7 +103,7 @@ HALCYNE_KERNEL_INLINE void sineGroup (const double* x, double* s) noexcept
 
     for (const auto c : coefficients)
         for (std::size_t g = 0; g < G; ++g)
-            p[g] = xsimd::fma (p[g], r2[g], B (c));
+            p[g] = multiplyAdd<Arch> (p[g], r2[g], B (c));
 
     for (std::size_t g = 0; g < G; ++g)
     {
@@ -156,14 +202,6 @@ void sinesToFloat (const double* x, float* out, int n) noexcept
         out[ask[k]] = (float) __builtin_sin (x[ask[k]]);
 }
 
-/** True where xsimd::fma is a single fused instruction. */
-template <class Arch>
-constexpr bool fusesMultiplyAdd = std::is_same_v<Arch, xsimd::fma3<xsimd::avx2>>
-#if XSIMD_WITH_NEON64
-                                  || std::is_same_v<Arch, xsimd::neon64>
-#endif
-    ;
-
 /** a / b rounded once, as the division gives it. With fused multiply-adds and y = 1 / b (itself
     rounded once), the product a · y is corrected by its exact remainder a − b · (a · y):
     Markstein's theorem makes the result the correctly rounded quotient for any a and b away from
@@ -174,7 +212,7 @@ HALCYNE_KERNEL_INLINE Doubles<Arch> quotient (const Doubles<Arch>& a, const Doub
     if constexpr (fusesMultiplyAdd<Arch>)
     {
         const auto q = a * y;
-        return xsimd::fma (xsimd::fnma (q, b, a), y, q);
+        return multiplyAdd<Arch> (negatedMultiplyAdd<Arch> (q, b, a), y, q);
     }
     else
     {
@@ -268,19 +306,19 @@ void floatSines (const float* x, float* out, int n) noexcept
 
         // The quadrant q, as glibc's ((int32_t) r + 2²³) >> 24, and the folded argument.
         const auto q = xsimd::floor ((xsimd::trunc (v * B (quadrantsPerRadianScaled)) + B (quadrantRounding)) * B (quadrantUnscale));
-        const auto r = xsimd::fnma (q, B (halfPi), v);
+        const auto r = negatedMultiplyAdd<Arch> (q, B (halfPi), v);
         const auto r2 = r * r;
 
-        const auto sTail = xsimd::fma (r2, B (s3), B (s2));
+        const auto sTail = multiplyAdd<Arch> (r2, B (s3), B (s2));
         const auto r3 = r2 * r;
         const auto r7 = r3 * r2;
-        const auto sine = xsimd::fma (r7, sTail, xsimd::fma (r3, B (s1), r));
+        const auto sine = multiplyAdd<Arch> (r7, sTail, multiplyAdd<Arch> (r3, B (s1), r));
 
         const auto r4 = r2 * r2;
-        const auto cHead = xsimd::fma (r2, B (c1), B (1.0));
-        const auto cTail = xsimd::fma (r2, B (c4), B (c3));
+        const auto cHead = multiplyAdd<Arch> (r2, B (c1), B (1.0));
+        const auto cTail = multiplyAdd<Arch> (r2, B (c4), B (c3));
         const auto r6 = r2 * r4;
-        const auto cosine = xsimd::fma (r6, cTail, xsimd::fma (r4, B (c2), cHead));
+        const auto cosine = multiplyAdd<Arch> (r6, cTail, multiplyAdd<Arch> (r4, B (c2), cHead));
 
         // Odd quadrants take the cosine; the upper two negate. Negating is exact, so this is
         // glibc's negated table and sign flip.
