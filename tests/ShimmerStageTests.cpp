@@ -266,6 +266,69 @@ TEST (ShimmerPitchVoice, RephaseStartsTheGrainsAtTheirRestingPlaces)
     EXPECT_TRUE (differsWithoutRephase);
 }
 
+TEST (ShimmerPitchVoice, VoicesPlannedTogetherPlanAsEachAlone)
+{
+    // Groups of voices with their own grains, wobbles, jitter and ratios, on two histories, are
+    // planned together in chunks of every length, with onsets now and then; a twin of each voice
+    // is planned alone. Over many grains (so every head wraps, jitter and all) the plans agree
+    // bit for bit.
+    constexpr double ratios[] { 2.0, 0.5, 3.0, 9.0, 2.0081154, 0.4979793491947724, 7.0, 5.0 };
+    constexpr int maxVoices = PitchShifterVoice::maxVoicesTogether;
+    constexpr int lanes = maxPlannedSamples * PitchShifterVoice::numHeads;
+
+    for (const auto numVoices : { 1, 3, 6, maxVoices })
+    {
+        SCOPED_TRACE (numVoices);
+        GrainHistory histories[2];
+        std::array<PitchShifterVoice, maxVoices> together, alone;
+        std::array<PitchShifterVoice::Plan, maxVoices> togetherPlans, alonePlans;
+        std::array<PitchShifterVoice::Job, maxVoices> jobs;
+
+        for (auto& h : histories)
+            h.prepare (fftRate);
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            const auto i = (size_t) v;
+            const PitchShifterVoice::Tuning tuning { PitchShifterVoice::meanGrainSamples (fftRate) * (0.6f + 0.1f * (float) v),
+                                                     0.002f, 0.1f + 0.05f * (float) v, 0.7 * v, (float) (0.004 * fftRate),
+                                                     1000 + v };
+            together[i].prepare (fftRate, tuning);
+            alone[i].prepare (fftRate, tuning);
+            jobs[i] = { &together[i], &histories[v % 2], ratios[i], &togetherPlans[i] };
+        }
+
+        juce::Random random (3);
+        int chunkLength = 1;
+
+        for (int done = 0; done < (int) (2.0 * fftRate); done += chunkLength)
+        {
+            chunkLength = chunkLength % maxPlannedSamples + 1;
+            bool restarts[maxPlannedSamples] {};
+            restarts[random.nextInt (maxPlannedSamples)] = random.nextInt (50) == 0;
+
+            PitchShifterVoice::planTogether (jobs.data(), numVoices, restarts, chunkLength);
+
+            for (int v = 0; v < numVoices; ++v)
+            {
+                const auto i = (size_t) v;
+                alone[i].plan (histories[v % 2], ratios[i], restarts, chunkLength, alonePlans[i]);
+                const auto& a = togetherPlans[i];
+                const auto& b = alonePlans[i];
+
+                for (size_t lane = 0; lane < (size_t) (chunkLength * PitchShifterVoice::numHeads) && lane < (size_t) lanes; ++lane)
+                    ASSERT_TRUE (a.reads.first[lane] == b.reads.first[lane] && a.reads.second[lane] == b.reads.second[lane]
+                                 && a.reads.fraction[lane] == b.reads.fraction[lane] && a.window[lane] == b.window[lane])
+                        << "voice " << v << ", sample " << done << ", lane " << lane;
+            }
+
+            for (int i = 0; i < chunkLength; ++i)
+                for (auto& h : histories)
+                    h.write (random.nextFloat() - 0.5f);
+        }
+    }
+}
+
 TEST (ShimmerVoiceBank, EachVoiceSoundsAtItsRatio)
 {
     constexpr int inputBin = 256;

@@ -160,6 +160,101 @@ TEST_P (EveryKernelSet, ReadPointsAreTheScalarReadPointsLaneForLane)
     }
 }
 
+TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
+{
+    // Heads in grains of their own sizes take random steps; now and then one lands exactly on
+    // either end of its grain, past it, between the last place and the end (where the clamp
+    // holds it), or on NaN. The kernel must take every sample up to the first that sends a head
+    // out of [0, size), and take it exactly as the scalar step does.
+    const auto& kernels = *GetParam();
+    using sineBatch::headsPerVoice;
+    constexpr int maxSamples = 32;
+    constexpr int voiceStride = maxSamples * headsPerVoice;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937_64 random (11);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    int stoppedEarly = 0, ranThrough = 0;
+
+    for (int lanes = sineBatch::headLaneMultiple; lanes <= sineBatch::maxHeadLanes; lanes += sineBatch::headLaneMultiple)
+    {
+        for (int round = 0; round < 200; ++round)
+        {
+            const auto n = 1 + round % maxSamples;
+            std::vector<double> heads ((size_t) lanes), sizes ((size_t) lanes), lasts ((size_t) lanes);
+            std::vector<double> steps ((size_t) (n * lanes));
+
+            for (size_t j = 0; j < heads.size(); ++j)
+            {
+                sizes[j] = 100.0 + 3000.0 * unit (random);
+                lasts[j] = sizes[j] - 0.001;
+                heads[j] = sizes[j] * unit (random);
+            }
+
+            for (auto& step : steps)
+                step = 8.0 * unit (random) - 4.0;
+
+            // Plant one awkward step at a random sample and lane, relative to where the head
+            // will be then.
+            const auto plantAt = (int) (unit (random) * n);
+            const auto plantLane = (size_t) (unit (random) * lanes);
+            const auto kind = round % 6;
+
+            auto expectedHeads = heads;
+            std::vector<double> expectedPositions ((size_t) (lanes / headsPerVoice * voiceStride), -1.0);
+            auto expectedTaken = n;
+
+            for (int t = 0; t < n; ++t)
+            {
+                auto* step = steps.data() + t * lanes;
+
+                if (t == plantAt)
+                {
+                    const auto h = expectedHeads[plantLane], size = sizes[plantLane];
+                    const double planted[] { h, h - size, h + 1.0, h - (size - 0.0005), h - size - 1.0, nan };
+                    step[plantLane] = planted[kind];
+                }
+
+                std::vector<double> moved ((size_t) lanes);
+                bool leaves = false;
+
+                for (size_t j = 0; j < moved.size(); ++j)
+                {
+                    moved[j] = expectedHeads[j] - step[j];
+                    leaves = leaves || ! (moved[j] >= 0.0 && moved[j] < sizes[j]);
+                }
+
+                if (leaves)
+                {
+                    expectedTaken = t;
+                    break;
+                }
+
+                for (size_t j = 0; j < moved.size(); ++j)
+                {
+                    expectedHeads[j] = juce::jlimit (0.0, lasts[j], moved[j]);
+                    expectedPositions[j / headsPerVoice * voiceStride + (size_t) (t * headsPerVoice) + j % headsPerVoice]
+                        = expectedHeads[j];
+                }
+            }
+
+            std::vector<double> positions (expectedPositions.size(), -1.0);
+            const auto taken = kernels.advanceHeads (heads.data(), steps.data(), sizes.data(), lasts.data(), lanes, n,
+                                                     positions.data(), voiceStride);
+
+            ASSERT_EQ (taken, expectedTaken) << kernels.instructionSet << ", " << lanes << " lanes, round " << round;
+            ASSERT_EQ (std::memcmp (heads.data(), expectedHeads.data(), sizeof (double) * heads.size()), 0)
+                << kernels.instructionSet << ", " << lanes << " lanes, round " << round;
+            ASSERT_EQ (std::memcmp (positions.data(), expectedPositions.data(), sizeof (double) * positions.size()), 0)
+                << kernels.instructionSet << ", " << lanes << " lanes, round " << round;
+            (taken < n ? stoppedEarly : ranThrough)++;
+        }
+    }
+
+    // Both ways out of a run were taken.
+    EXPECT_GT (stoppedEarly, 50);
+    EXPECT_GT (ranThrough, 50);
+}
+
 INSTANTIATE_TEST_SUITE_P (OnThisCpu, EveryKernelSet, testing::ValuesIn (kernelSetsOnThisCpu()),
                           [] (const testing::TestParamInfo<const SineKernelSet*>& set)
                           { return std::string (set.param->instructionSet); });

@@ -99,13 +99,17 @@ void GrainVoiceBank::plan (const bool* restarts, int n) noexcept
             choose (harmonic3 + j);
 
     std::array<bool, numVoices> planned {};
+    std::array<PitchShifterVoice::Job, numVoices> jobs;
 
     for (int i = 0; i < numRunning; ++i)
     {
         const auto voice = (size_t) running[(size_t) i];
-        voices[voice].plan (history, ratios[voice], restarts, n, plans[voice]);
+        jobs[(size_t) i] = { &voices[voice], &history, ratios[voice], &plans[voice] };
         planned[voice] = true;
     }
+
+    if (numRunning > 0)
+        PitchShifterVoice::planTogether (jobs.data(), numRunning, restarts, n);
 
     // A voice that does not run keeps its place, but a restart still starts its grains afresh.
     if (std::any_of (restarts, restarts + n, [] (bool restart) { return restart; }))

@@ -93,9 +93,14 @@ void OctaveCascade::rephase() noexcept
 
 void OctaveCascade::plan (const bool* restarts, int n) noexcept
 {
+    std::array<PitchShifterVoice::Job, numVoices> jobs;
+    size_t j = 0;
+
     for (auto& stage : stages)
         for (size_t k = 0; k < (size_t) voicesPerStage; ++k)
-            stage.voices[k].plan (stage.history, ratios[k], restarts, n, stage.plans[k]);
+            jobs[j++] = { &stage.voices[k], &stage.history, ratios[k], &stage.plans[k] };
+
+    PitchShifterVoice::planTogether (jobs.data(), numVoices, restarts, n);
 }
 
 float OctaveCascade::stageInput (int stage, const Output& sofar, float octaveUp) noexcept

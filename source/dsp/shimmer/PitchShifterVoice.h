@@ -3,6 +3,7 @@
 #include "GrainHistory.h"
 #include "PlannedChunk.h"
 #include "ShimmerMath.h"
+#include "simd/SineBatch.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -70,12 +71,32 @@ public:
         std::array<float, maxLanes> window;
     };
 
+    /** One voice of a planTogether() call: the history it reads, its ratio and its plan. */
+    struct Job
+    {
+        PitchShifterVoice* voice = nullptr;
+        const GrainHistory* history = nullptr;
+        double ratio = 1.0;
+        Plan* plan = nullptr;
+    };
+
+    /** Most voices one planTogether() call takes. */
+    static constexpr int maxVoicesTogether = sineBatch::maxHeadLanes / numHeads;
+
     /** Plans the next n samples (n ≤ maxPlannedSamples), whose input the history has yet to
         take: sample i reads once the history has taken i + 1 more. Where restarts[i] is true,
         the grains start afresh (rephase()) before sample i. Moves the voice on by n samples. */
     void plan (const GrainHistory& history, double ratio, const bool* restarts, int n, Plan& out) noexcept
     {
-        planFrom (history, ratio, restarts, n, 1, out);
+        const Job job { this, &history, ratio, &out };
+        planTogether (&job, 1, restarts, n, 1);
+    }
+
+    /** plan() for several voices at once (at most maxVoicesTogether), each exactly as it would
+        plan alone: their heads move side by side, and their sines come in one batch. */
+    static void planTogether (const Job* jobs, int numVoices, const bool* restarts, int n) noexcept
+    {
+        planTogether (jobs, numVoices, restarts, n, 1);
     }
 
     /** Sample i of a plan, once its input is in the history: the heads' reads, each weighted
@@ -97,78 +118,27 @@ public:
     {
         constexpr bool noRestart = false;
         Plan single;
-        planFrom (history, ratio, &noRestart, 1, 0, single);
+        const Job job { this, &history, ratio, &single };
+        planTogether (&job, 1, &noRestart, 1, 0);
         return mix (history, single, 0);
     }
 
 private:
-    /** plan(), for a history that takes firstWrites more samples before the first planned read. */
-    void planFrom (const GrainHistory& history, double ratio, const bool* restarts, int n, int firstWrites,
-                   Plan& out) noexcept
+    /** planTogether(), for histories that take firstWrites more samples before the first
+        planned read. */
+    static void planTogether (const Job* jobs, int numVoices, const bool* restarts, int n, int firstWrites) noexcept;
+
+    /** Moves the heads on by one sample, in which each moves step samples away from the newest
+        one, and gives each head's distance behind the newest sample. A head that passes either
+        end of its grain wraps to the other, with a random offset. */
+    void moveHeads (double step, double* positions) noexcept
     {
-        jassert (n > 0 && n <= maxPlannedSamples);
-        constexpr int maxLanes = (int) Plan::maxLanes;
-        const auto lanes = n * numHeads;
-
-        // The wobble does not hear the signal either: the chunk's sines are one batch.
-        double wobblePhases[maxPlannedSamples];
-        float wobbleSines[maxPlannedSamples];
-        shimmer::phasesAhead (wobblePhase, wobbleInc, wobblePhases, n);
-        sinesToFloat (wobblePhases, wobbleSines, n);
-
-        double positions[maxLanes], lengths[maxLanes], inverseLengths[maxLanes];
-        int writeIndices[maxLanes];
-
-        for (int i = 0; i < n; ++i)
-        {
-            if (restarts[i])
-                rephase();
-
-            advanceHeads (ratio, wobbleSines[i], positions + i * numHeads);
-            std::fill_n (writeIndices + i * numHeads, numHeads, history.writeIndexAfter (i + firstWrites));
-        }
-
-        std::fill (lengths, lengths + lanes, (double) grainSize);
-        std::fill (inverseLengths, inverseLengths + lanes, inverseGrainSize);
-
-        windowsToFloat (positions, lengths, inverseLengths, out.window.data(), lanes);
-
-        out.reads.place (0, positions, (double) history.maxReadDistance(), writeIndices, history.getLengthSamples(), lanes);
-    }
-
-    /** Moves the heads on by one sample, given sineToFloat (wobblePhase), and gives each
-        head's distance behind the newest sample. */
-    void advanceHeads (double ratio, float wobbleSine, double* positions) noexcept
-    {
-        const auto s = wobbleSine;
-        shimmer::advancePhase (wobblePhase, wobbleInc);
-
-        // How far each head moves towards the newest sample per sample: 1 reads twice as fast.
-        const auto step = ((double) s * (double) depth + 1.0) * ratio - 1.0;
         const auto size = (double) grainSize;
         const auto last = size - headEndMarginSamples;
 
-        double moved[numHeads];
-        bool anyWraps = false;
-
         for (int k = 0; k < numHeads; ++k)
         {
-            moved[k] = grainPos[k] - step;
-            anyWraps = anyWraps || moved[k] < 0.0 || moved[k] >= size;
-        }
-
-        // Mostly no head reaches the end of its grain, and all four move alike.
-        if (! anyWraps)
-        {
-            for (int k = 0; k < numHeads; ++k)
-                positions[k] = grainPos[k] = juce::jlimit (0.0, last, moved[k]);
-
-            return;
-        }
-
-        for (int k = 0; k < numHeads; ++k)
-        {
-            auto p = moved[k];
+            auto p = grainPos[k] - step;
             bool wrapped = false;
 
             if (p < 0.0)

@@ -3,15 +3,22 @@
 namespace halcyne
 {
 
-/** Many sines and delay-line read points at once, across independent lanes (grain heads,
-    LFOs), with the widest instruction set the CPU offers: AVX-512 or AVX2 with FMA where present,
-    chosen at run time, else the build's baseline (SSE2 on x86-64, NEON on ARM64). Every lane's result
-    is bit for bit what the scalar code (sineToFloat, the library's float sine, readPoint) gives,
-    so the choice never changes the sound. */
+/** Many sines, grain-head steps and delay-line read points at once, across independent lanes
+    (grain heads, LFOs), with the widest instruction set the CPU offers: AVX-512, or AVX2 with
+    FMA, where present and chosen at run time, else the build's baseline (SSE2 on x86-64, NEON on
+    ARM64). Every lane's result is bit for bit what the scalar code (sineToFloat, the library's
+    float sine, a grain voice's head step, readPoint) gives, so the choice never changes the
+    sound. */
 namespace sineBatch
 {
     /** Most lanes one call of a sine kernel takes. */
     constexpr int maxBatch = 64;
+
+    /** Grain heads move side by side in at most this many lanes, a voice's heads in neighbouring
+        lanes; the lanes come in whole multiples of the widest batch. */
+    constexpr int headsPerVoice = 4;
+    constexpr int maxHeadLanes = 32;
+    constexpr int headLaneMultiple = 8;
 
     /** Runs step (first, count) over n lanes in batches of at most maxBatch. */
     template <typename Step>
@@ -43,6 +50,15 @@ struct SineKernelSet
         d = jlimit (0.0, maxDistance, distances[i]). */
     void (*readPoints) (const double* distances, double maxDistance, const int* writeIndices, int length,
                         int* first, int* second, float* fraction, int n) noexcept;
+
+    /** Grain heads moved on while none reaches the end of its grain. For t = 0, 1, … < n, lane j
+        (lanes a multiple of sineBatch::headLaneMultiple, at most sineBatch::maxHeadLanes) takes
+        moved = heads[j] − steps[t · lanes + j]. The first t at which some lane's moved is not in
+        [0, sizes[j]) stops the run, with that sample not taken: it is returned, else n. Each
+        taken sample sets heads[j] = jlimit (0, lasts[j], moved) and stores it in positions at
+        (j / headsPerVoice) · voiceStride + t · headsPerVoice + j % headsPerVoice. */
+    int (*advanceHeads) (double* heads, const double* steps, const double* sizes, const double* lasts, int lanes, int n,
+                         double* positions, int voiceStride) noexcept;
 
     const char* instructionSet;
 };

@@ -14,6 +14,7 @@
 // (float) and std::abs (double) are inline wrappers, which an unoptimised build would leave
 // out of line, compiled for AVX2.
 
+#include "HeadKernel.h"
 #include "KernelInline.h"
 #include "ReadPointKernel.h"
 #include "SineBatch.h"
@@ -341,7 +342,7 @@ void floatSines (const float* x, float* out, int n) noexcept
 template <class Arch>
 constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
-    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, name };
+    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &advanceHeads<Arch>, name };
 }
 
 } // namespace halcyne::sineKernelCode

@@ -1,0 +1,85 @@
+#pragma once
+
+// The batched grain-head step, written once over xsimd's batch types and instantiated once per
+// instruction set, with the sine kernels (SineKernels.h). Include it nowhere else.
+//
+// Each lane does what a grain voice does to one head while no head reaches the end of its
+// grain: the same subtraction and the same clamp, as selects. Like the other kernels it uses
+// nothing but templates on the instruction set, so a file compiled for a wider set never
+// leaves behind code that a baseline caller could pick up.
+
+#include "KernelInline.h"
+#include "SineBatch.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <cstddef>
+#include <cstring>
+
+namespace halcyne::sineKernelCode
+{
+
+template <class Arch>
+int advanceHeads (double* heads, const double* steps, const double* sizes, const double* lasts, int lanes, int n,
+                   double* positions, int voiceStride) noexcept
+{
+    using B = xsimd::batch<double, Arch>;
+    constexpr int width = (int) B::size;
+    constexpr int maxBatches = sineBatch::maxHeadLanes / width;
+    constexpr int headsPerVoice = sineBatch::headsPerVoice;
+    constexpr int lanesPerStore = width < headsPerVoice ? width : headsPerVoice;
+    static_assert (sineBatch::headLaneMultiple % width == 0);
+
+    const auto batches = lanes / width;
+    const B zero (0.0);
+    B head[(std::size_t) maxBatches], size[(std::size_t) maxBatches], last[(std::size_t) maxBatches];
+
+    for (int b = 0; b < batches; ++b)
+    {
+        head[b] = B::load_unaligned (heads + b * width);
+        size[b] = B::load_unaligned (sizes + b * width);
+        last[b] = B::load_unaligned (lasts + b * width);
+    }
+
+    int t = 0;
+
+    for (; t < n; ++t)
+    {
+        const auto* step = steps + t * lanes;
+        B moved[(std::size_t) maxBatches];
+        auto leaves = xsimd::batch_bool<double, Arch> (false);
+
+        for (int b = 0; b < batches; ++b)
+        {
+            moved[b] = head[b] - B::load_unaligned (step + b * width);
+            leaves = leaves | ! ((moved[b] >= zero) & (moved[b] < size[b]));   // NaN leaves too
+        }
+
+        // A head at the end of its grain takes the voice's own step, jitter and all.
+        if (xsimd::any (leaves))
+            break;
+
+        for (int b = 0; b < batches; ++b)
+        {
+            // As jlimit (0, last, moved) for a moved that is known not to be below 0.
+            head[b] = xsimd::select (last[b] < moved[b], last[b], moved[b]);
+
+            alignas (64) double placed[(std::size_t) width];
+            head[b].store_aligned (placed);
+
+            for (int q = 0; q < width; q += lanesPerStore)
+            {
+                const auto lane = b * width + q;
+                std::memcpy (positions + (lane / headsPerVoice) * voiceStride + t * headsPerVoice + lane % headsPerVoice,
+                             placed + q, sizeof (double) * (size_t) lanesPerStore);
+            }
+        }
+    }
+
+    for (int b = 0; b < batches; ++b)
+        head[b].store_unaligned (heads + b * width);
+
+    return t;
+}
+
+} // namespace halcyne::sineKernelCode
