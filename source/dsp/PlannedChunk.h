@@ -58,6 +58,10 @@ public:
     /** The planned sample this one is; moves on. */
     int take() noexcept { return next++; }
 
+    /** How many samples the plan holds, and how many of them were taken. */
+    int numPlanned() const noexcept { return planned; }
+    int numTaken() const noexcept { return next; }
+
 private:
     int planned = 0;   // how many samples the plan holds
     int next = 0;      // the one process() takes next

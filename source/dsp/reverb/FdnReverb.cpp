@@ -147,7 +147,7 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
     // The read follows the write, so 0 ms passes the current sample.
     preDelayTap = preDelayLine.fixedTap (clampToLine (preDelaySamples + 1.0f, preDelayLine));
 
-    cursor.drop();   // placed for the old lengths and depths
+    settlePlan();   // placed for the old lengths and depths
 }
 
 void FdnReverb::reset() noexcept
@@ -174,16 +174,42 @@ int FdnReverb::longestMemorySamples() const noexcept
     return lines.getLength() + preDelayLine.getLength() + earlyLine.getLength();
 }
 
+void FdnReverb::settlePlan() noexcept
+{
+    const auto taken = cursor.numTaken();
+
+    if (taken == cursor.numPlanned())
+    {
+        if (taken > 0)
+        {
+            phaseFast = plannedEndFast;
+            phaseSlow = plannedEndSlow;
+        }
+    }
+    else
+    {
+        for (int t = 0; t < taken; ++t)
+            advancePhases (phaseFast, phaseSlow);
+    }
+
+    cursor.drop();
+}
+
 void FdnReverb::plan (int n) noexcept
 {
     jassert (n > 0 && n <= maxPlannedSamples);
+    settlePlan();
+
     constexpr int wobbles = 2 * numLines;   // per sample: the fast ones, then the slow ones
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
 
-    // Every wobble sine of the chunk in one run of batches, from copies of the phases: they
-    // move on in process(), sample by sample.
+    // Every wobble sine of the chunk in one run of batches; the phases themselves move on
+    // to the end of the plan once it is taken.
     std::array<float, (size_t) (maxPlannedSamples * wobbles)> wobbleRadians, wobbleSines;
-    auto fast = phaseFast, slow = phaseSlow;
+    auto& fast = plannedEndFast;
+    auto& slow = plannedEndSlow;
+    fast = phaseFast;
+    slow = phaseSlow;
 
     for (int t = 0; t < n; ++t)
     {
@@ -256,8 +282,6 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
         y[i] = lines.valueAt ((int) i, planned[lane + i]);
-
-    advancePhases (phaseFast, phaseSlow);
 
     // Each line damped and scaled by its decay gain, then the Householder feedback.
     DelayLineBank<numLines>::Frame v;

@@ -39,7 +39,7 @@ public:
     /** Places the network's line reads for the next n samples (n ≤ maxPlannedSamples). The
         reads follow the modulation alone, never the signal, so a chunk of them is found in long
         batches. Optional: process() places one sample itself when nothing is planned, and new
-        settings drop what was planned. */
+        settings drop what was planned (the modulation goes on from the sample it reached). */
     void plan (int n) noexcept;
 
     /** One stereo sample in, the wet stereo sample out. */
@@ -54,6 +54,10 @@ private:
     /** Moves every wobble phase on by one sample. */
     void advancePhases (std::array<double, numLines>& fast, std::array<double, numLines>& slow) const noexcept;
 
+    /** Moves the wobble phases on past the planned samples process() has taken, and drops the
+        plan. The phases stay put while a plan runs: plan() found where it ends. */
+    void settlePlan() noexcept;
+
     Settings settings;
     double sampleRate = 44100.0;
 
@@ -65,8 +69,10 @@ private:
     DelayLineBank<numLines> lines;
     OnePoleLowpass damping;                        // the coefficients every line's damper shares
     std::array<float, numLines> dampingState {};   // each line's damper
-    std::array<double, numLines> phaseFast {};   // cycles
-    std::array<double, numLines> phaseSlow {};   // cycles
+    std::array<double, numLines> phaseFast {};   // cycles, at the start of the plan
+    std::array<double, numLines> phaseSlow {};   // cycles, at the start of the plan
+    std::array<double, numLines> plannedEndFast {};   // cycles, once the whole plan is taken
+    std::array<double, numLines> plannedEndSlow {};
     std::array<double, numLines> phaseFastIncrement {};   // cycles per sample
     std::array<double, numLines> phaseSlowIncrement {};
     std::array<float, numLines> lineDelaySamples {};      // before modulation
