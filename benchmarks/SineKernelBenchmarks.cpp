@@ -21,16 +21,15 @@ struct Lanes
         std::uniform_real_distribution<double> unit (0.0, 1.0);
 
         for (int i = 0; i < n; ++i)
-        {
-            lengths.push_back (3000.0 + 400.0 * unit (random));
-            inverseLengths.push_back (1.0 / lengths.back());
-            positions.push_back (lengths.back() * unit (random));
-        }
+            positions.push_back (length * unit (random));
 
         windows.resize ((size_t) n);
     }
 
-    std::vector<double> positions, lengths, inverseLengths;
+    /** A voice's heads: one grain length. */
+    const double length = 3360.0;
+    const double inverseLength = 1.0 / length;
+    std::vector<double> positions;
     std::vector<float> windows;
 };
 
@@ -39,7 +38,7 @@ void step (Lanes& lanes)
 {
     for (size_t i = 0; i < lanes.positions.size(); ++i)
     {
-        lanes.positions[i] = lanes.positions[i] >= 1.0 ? lanes.positions[i] - 1.0 : lanes.lengths[i] - 1.0;
+        lanes.positions[i] = lanes.positions[i] >= 1.0 ? lanes.positions[i] - 1.0 : lanes.length - 1.0;
     }
 }
 
@@ -56,7 +55,7 @@ void windowsScalar (benchmark::State& state)
     {
         step (lanes);
         for (size_t i = 0; i < lanes.windows.size(); ++i)
-            lanes.windows[i] = sineToFloat (3.141592653589793 * lanes.positions[i] / lanes.lengths[i]);
+            lanes.windows[i] = sineToFloat (3.141592653589793 * lanes.positions[i] / lanes.length);
         benchmark::DoNotOptimize (lanes.windows.data());
     }
 }
@@ -72,7 +71,7 @@ void windowsBatched (benchmark::State& state)
     for (auto _ : state)
     {
         step (lanes);
-        kernels->windowsToFloat (lanes.positions.data(), lanes.lengths.data(), lanes.inverseLengths.data(), lanes.windows.data(),
+        kernels->windowsToFloat (lanes.positions.data(), lanes.length, lanes.inverseLength, lanes.windows.data(),
                                  (int) lanes.windows.size());
         benchmark::DoNotOptimize (lanes.windows.data());
     }

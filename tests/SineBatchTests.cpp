@@ -47,26 +47,24 @@ TEST_P (EveryKernelSet, SinesAndWindowsMatchTheScalarSineLaneForLane)
     {
         for (int round = 0; round < 400; ++round)
         {
-            double x[sineBatch::maxBatch], positions[sineBatch::maxBatch], lengths[sineBatch::maxBatch],
-                inverseLengths[sineBatch::maxBatch];
+            double x[sineBatch::maxBatch], positions[sineBatch::maxBatch];
             float sines[sineBatch::maxBatch], windows[sineBatch::maxBatch];
+            const auto length = (double) (float) grain (random);   // grains are float lengths
 
             for (int i = 0; i < n; ++i)
             {
                 x[i] = round % 7 == 0 ? (double) i * pi / 4.0 : phase (random) - (round % 2 == 0 ? 2.0 * pi : 0.0);
-                lengths[i] = (double) (float) grain (random);   // grains are float lengths
-                inverseLengths[i] = 1.0 / lengths[i];
-                positions[i] = lengths[i] * unit (random);
+                positions[i] = length * unit (random);
             }
 
             kernels.sinesToFloat (x, sines, n);
-            kernels.windowsToFloat (positions, lengths, inverseLengths, windows, n);
+            kernels.windowsToFloat (positions, length, 1.0 / length, windows, n);
 
             for (int i = 0; i < n; ++i)
             {
                 ASSERT_TRUE (sameBits (sines[i], sineToFloat (x[i]))) << kernels.instructionSet << ", x " << x[i];
-                ASSERT_TRUE (sameBits (windows[i], sineToFloat (pi * positions[i] / lengths[i])))
-                    << kernels.instructionSet << ", position " << positions[i] << " of " << lengths[i];
+                ASSERT_TRUE (sameBits (windows[i], sineToFloat (pi * positions[i] / length)))
+                    << kernels.instructionSet << ", position " << positions[i] << " of " << length;
             }
         }
     }

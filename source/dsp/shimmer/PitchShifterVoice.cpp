@@ -19,10 +19,15 @@ void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool
     double wobblePhases[maxVoicesTogether * maxPlannedSamples];
     float wobbleSines[maxVoicesTogether * maxPlannedSamples];
 
-    for (int v = 0; v < numVoices; ++v)
+    // Sample by sample across the voices, so that their phase steps overlap.
+    for (int t = 0; t < n; ++t)
     {
-        auto& voice = *jobs[v].voice;
-        voice.wobblePhase = shimmer::phasesAhead (voice.wobblePhase, voice.wobbleInc, wobblePhases + v * n, n);
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = *jobs[v].voice;
+            wobblePhases[v * n + t] = voice.wobblePhase;
+            shimmer::advancePhase (voice.wobblePhase, voice.wobbleInc);
+        }
     }
 
     sinesToFloat (wobblePhases, wobbleSines, numVoices * n);
@@ -98,7 +103,6 @@ void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool
 
     // Each voice's windows and its reads of its history.
     const auto headLanes = n * numHeads;
-    double lengths[voiceStride], inverseLengths[voiceStride];
     int writeIndices[voiceStride];
 
     for (int v = 0; v < numVoices; ++v)
@@ -108,9 +112,7 @@ void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool
         auto& plan = *jobs[v].plan;
         const auto* voicePositions = positions + v * voiceStride;
 
-        std::fill (lengths, lengths + headLanes, (double) voice.grainSize);
-        std::fill (inverseLengths, inverseLengths + headLanes, voice.inverseGrainSize);
-        windowsToFloat (voicePositions, lengths, inverseLengths, plan.window.data(), headLanes);
+        windowsToFloat (voicePositions, (double) voice.grainSize, voice.inverseGrainSize, plan.window.data(), headLanes);
 
         for (int t = 0; t < n; ++t)
             std::fill_n (writeIndices + t * numHeads, numHeads, history.writeIndexAfter (t + firstWrites));

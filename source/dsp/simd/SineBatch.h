@@ -34,11 +34,10 @@ struct SineKernelSet
     /** out[i] = sineToFloat (x[i]). */
     void (*sinesToFloat) (const double* x, float* out, int n) noexcept;
 
-    /** out[i] = sineToFloat (π · positions[i] / lengths[i]): sine windows over grains. With
-        inverseLengths[i] = 1.0 / lengths[i], a set with fused multiply-adds finds the same
-        quotient without dividing. */
-    void (*windowsToFloat) (const double* positions, const double* lengths, const double* inverseLengths,
-                            float* out, int n) noexcept;
+    /** out[i] = sineToFloat (π · positions[i] / length): sine windows over a grain. With
+        inverseLength = 1.0 / length, a set with fused multiply-adds finds the same quotient
+        without dividing. */
+    void (*windowsToFloat) (const double* positions, double length, double inverseLength, float* out, int n) noexcept;
 
     /** out[i] = std::sin (x[i]) for floats, as glibc's single-precision sine gives it on this
         CPU: bit for bit for every float of ±2π, and within an ulp out to ±120 (measured with
@@ -83,12 +82,11 @@ inline void sinesToFloat (const double* x, float* out, int n) noexcept
     sineBatch::inBatches (n, [&] (int first, int count) { kernels.sinesToFloat (x + first, out + first, count); });
 }
 
-inline void windowsToFloat (const double* positions, const double* lengths, const double* inverseLengths,
-                            float* out, int n) noexcept
+inline void windowsToFloat (const double* positions, double length, double inverseLength, float* out, int n) noexcept
 {
     const auto& kernels = sineKernels();
     sineBatch::inBatches (n, [&] (int first, int count)
-                          { kernels.windowsToFloat (positions + first, lengths + first, inverseLengths + first, out + first, count); });
+                          { kernels.windowsToFloat (positions + first, length, inverseLength, out + first, count); });
 }
 
 inline void floatSines (const float* x, float* out, int n) noexcept

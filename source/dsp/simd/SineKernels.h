@@ -223,27 +223,27 @@ HALCYNE_KERNEL_INLINE Doubles<Arch> quotient (const Doubles<Arch>& a, const Doub
 }
 
 template <class Arch>
-void windowsToFloat (const double* positions, const double* lengths, const double* inverseLengths, float* out, int n) noexcept
+void windowsToFloat (const double* positions, double length, double inverseLength, float* out, int n) noexcept
 {
     using B = Doubles<Arch>;
     constexpr int width = (int) B::size;
     alignas (64) double arguments[sineBatch::maxBatch];
     alignas (64) double s[sineBatch::maxBatch];
     int ask[sineBatch::maxBatch];
+    const B lengths (length), inverseLengths (inverseLength);
 
     for (int i = 0; i < n; i += width)
     {
         if (i + width <= n)
         {
             // As the scalar π · p / length: the product first, then the quotient.
-            const auto a = quotient<Arch> (B (fastSine::pi) * B::load_unaligned (positions + i), B::load_unaligned (lengths + i),
-                                           B::load_unaligned (inverseLengths + i));
+            const auto a = quotient<Arch> (B (fastSine::pi) * B::load_unaligned (positions + i), lengths, inverseLengths);
             a.store_aligned (arguments + i);
         }
         else
         {
             for (int k = i; k < i + width; ++k)   // the spare lanes of the last batch take 0
-                arguments[k] = k < n ? fastSine::pi * positions[k] / lengths[k] : 0.0;
+                arguments[k] = k < n ? fastSine::pi * positions[k] / length : 0.0;
         }
     }
 
