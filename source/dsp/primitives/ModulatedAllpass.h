@@ -41,7 +41,19 @@ struct ModulatedAllpass
         all their LFOs at once. */
     float process (float x, float lfoSine) noexcept
     {
-        return processAt (x, line.readPoint (line.writeIndex, line.getLength(), (double) readDistance (lfoSine)));
+        lfoPhase += lfoInc;
+        if (lfoPhase >= juce::MathConstants<double>::twoPi)
+            lfoPhase -= juce::MathConstants<double>::twoPi;
+
+        return processPlanned (x, lfoSine);
+    }
+
+    /** process() with the LFO's sine placed ahead by a plan, which also moved the LFO on past
+        it. For chains whose depth changes from sample to sample, so that only the sines can be
+        placed ahead. */
+    float processPlanned (float x, float plannedLfoSine) noexcept
+    {
+        return processAt (x, line.readPoint (line.writeIndex, line.getLength(), (double) readDistance (plannedLfoSine)));
     }
 
     /** The read distance the LFO's sine gives, clamped into the line. */
@@ -52,13 +64,10 @@ struct ModulatedAllpass
     }
 
     /** process() with the read already placed: the read point of readDistance() for this
-        sample's LFO sine, as the line's readPoint() gives it. */
+        sample's LFO sine, as the line's readPoint() gives it. The LFO does not move here: what
+        placed the reads moved it on past them. */
     float processAt (float x, const InterpolatedDelayLine::ReadPoint& point) noexcept
     {
-        lfoPhase += lfoInc;
-        if (lfoPhase >= juce::MathConstants<double>::twoPi)
-            lfoPhase -= juce::MathConstants<double>::twoPi;
-
         const auto y = line.valueAt (point);
         const auto v = x - gain * y;
         line.write (v);

@@ -130,8 +130,8 @@ void AirLayer::plan (int n) noexcept
     for (size_t c = 0; c < sides.size(); ++c)
         for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
         {
-            const auto& a = sides[c].smear[k];
-            shimmer::phasesAhead (a.lfoPhase, a.lfoInc, phases + c * numSmearAllpasses + k, n, numSmearLfos);
+            auto& a = sides[c].smear[k];
+            a.lfoPhase = shimmer::phasesAhead (a.lfoPhase, a.lfoInc, phases + c * numSmearAllpasses + k, n, numSmearLfos);
         }
 
     const auto lanes = n * numSmearLfos;
@@ -178,7 +178,7 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
             auto& ap = side.smear[k];
             ap.gain = smearGain;
             ap.depthSamples = smearDepthSamplesPerGain * smearGain;
-            t[c] = ap.process (t[c], smearSines[c * numSmearAllpasses + k]);
+            t[c] = ap.processPlanned (t[c], smearSines[c * numSmearAllpasses + k]);
         }
     }
 

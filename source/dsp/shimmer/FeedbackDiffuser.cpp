@@ -60,8 +60,9 @@ void FeedbackDiffuser::plan (int n) noexcept
     double phases[maxLanes];
     float sines[maxLanes];
 
+    // The LFOs move on past the chunk here; processAt() leaves them.
     for (size_t i = 0; i < (size_t) numAllpasses; ++i)
-        shimmer::phasesAhead (allpasses[i].lfoPhase, allpasses[i].lfoInc, phases + (int) i * n, n);
+        allpasses[i].lfoPhase = shimmer::phasesAhead (allpasses[i].lfoPhase, allpasses[i].lfoInc, phases + (int) i * n, n);
 
     sinesToFloat (phases, sines, lanes);
 
