@@ -4,8 +4,10 @@
 namespace halcyne
 {
 
-#if HALCYNE_HAS_X86_KERNELS
+#if HALCYNE_HAS_AVX2_KERNELS
 extern const SineKernelSet avx2KernelSet;     // SineKernelsAvx2.cpp
+#endif
+#if HALCYNE_HAS_AVX512_KERNELS
 extern const SineKernelSet avx512KernelSet;   // SineKernelsAvx512.cpp
 #endif
 
@@ -13,36 +15,43 @@ namespace
 {
     constexpr SineKernelSet baselineKernelSet = sineKernelCode::kernelSetFor<xsimd::default_arch> (xsimd::default_arch::name());
 
-#if HALCYNE_HAS_X86_KERNELS
-    /** The compiler's run-time check also asks the system whether it saves the wide registers. */
-    bool cpuRuns (bool avx512) noexcept
+#if HALCYNE_HAS_AVX2_KERNELS
+    /** The compiler's run-time checks also ask the system whether it saves the wide registers. */
+    bool cpuRunsAvx2() noexcept
     {
         __builtin_cpu_init();
-        const bool avx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        return avx2 && (! avx512 || __builtin_cpu_supports ("avx512f"));
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     }
 #endif
 
-    const SineKernelSet* detect (bool avx512) noexcept
+    const SineKernelSet* detectAvx2() noexcept
     {
-#if HALCYNE_HAS_X86_KERNELS
-        if (cpuRuns (avx512))
-            return avx512 ? &avx512KernelSet : &avx2KernelSet;
+#if HALCYNE_HAS_AVX2_KERNELS
+        if (cpuRunsAvx2())
+            return &avx2KernelSet;
 #endif
-        (void) avx512;
+        return nullptr;
+    }
+
+    const SineKernelSet* detectAvx512() noexcept
+    {
+#if HALCYNE_HAS_AVX512_KERNELS
+        if (cpuRunsAvx2() && __builtin_cpu_supports ("avx512f"))
+            return &avx512KernelSet;
+#endif
         return nullptr;
     }
 } // namespace
 
 const SineKernelSet* avx2SineKernels() noexcept
 {
-    static const SineKernelSet* const available = detect (false);
+    static const SineKernelSet* const available = detectAvx2();
     return available;
 }
 
 const SineKernelSet* avx512SineKernels() noexcept
 {
-    static const SineKernelSet* const available = detect (true);
+    static const SineKernelSet* const available = detectAvx512();
     return available;
 }
 
