@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "SameBits.h"
 #include "ExactParameterDefaults.h"
 #include "PluginProcessor.h"
 #include "StateXml.h"
@@ -12,12 +13,6 @@ using namespace halcyne;
 
 namespace
 {
-/** True when the two floats have the same bits: the exact check a rounding tolerance would hide. */
-bool sameBits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
-
 float defaultOf (const juce::RangedAudioParameter& parameter)
 {
     return parameter.convertFrom0to1 (parameter.getDefaultValue());

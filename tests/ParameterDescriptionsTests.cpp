@@ -134,7 +134,7 @@ TEST (ParameterDescriptions, MatchTheEditorsControlsAndCaptions)
         ASSERT_EQ (after.size(), before.size());
         std::vector<size_t> moved;
         for (size_t i = 0; i < after.size(); ++i)
-            if (after[i].shown != before[i].shown)
+            if (! sameBits (after[i].shown, before[i].shown))
                 moved.push_back (i);
 
         ASSERT_EQ (moved.size(), 1u) << "one control follows the parameter";

@@ -260,7 +260,7 @@ TEST (ShimmerPitchVoice, RephaseStartsTheGrainsAtTheirRestingPlaces)
         history.write (random.nextFloat() - 0.5f);
         const auto expected = fresh.process (history, 2.0);
         ASSERT_EQ (used.process (history, 2.0), expected) << n;
-        differsWithoutRephase = differsWithoutRephase || notRephased.process (history, 2.0) != expected;
+        differsWithoutRephase = differsWithoutRephase || ! sameBits (notRephased.process (history, 2.0), expected);
     }
 
     EXPECT_TRUE (differsWithoutRephase);
@@ -318,7 +318,7 @@ TEST (ShimmerPitchVoice, VoicesPlannedTogetherPlanAsEachAlone)
 
                 for (size_t lane = 0; lane < (size_t) (chunkLength * PitchShifterVoice::numHeads) && lane < (size_t) lanes; ++lane)
                     ASSERT_TRUE (a.reads.first[lane] == b.reads.first[lane] && a.reads.second[lane] == b.reads.second[lane]
-                                 && a.reads.fraction[lane] == b.reads.fraction[lane] && a.window[lane] == b.window[lane])
+                                 && sameBits (a.reads.fraction[lane], b.reads.fraction[lane]) && sameBits (a.window[lane], b.window[lane]))
                         << "voice " << v << ", sample " << done << ", lane " << lane;
             }
 
@@ -388,7 +388,7 @@ TEST (ShimmerVoiceBank, PairsWithoutGainAreSkippedAndReadTheSharedHistoryWhenSwi
         const auto x = random.nextFloat() - 0.5f;
         const auto expected = bankOutput (fresh, x);
         ASSERT_EQ (bankOutput (skipped, x), expected) << n;
-        runningDiffers = runningDiffers || bankOutput (running, x) != expected;
+        runningDiffers = runningDiffers || ! sameBits (bankOutput (running, x), expected);
         energy += (double) expected * expected;
     }
 

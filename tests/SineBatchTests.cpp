@@ -1,9 +1,10 @@
-// The batched sines and read points on every instruction set this CPU runs, lane for lane
-// against the scalar functions and the library: any difference would make the sound depend on
-// the CPU. The float sines follow glibc's algorithm, so they are only checked where the library
-// is glibc.
+// The batched sines, head steps and read points on every instruction set this CPU runs, lane
+// for lane against the scalar functions and the library: any difference would make the sound
+// depend on the CPU. The float sines follow glibc's algorithm, so they are only checked where
+// the library is glibc.
 #include <gtest/gtest.h>
 
+#include "SameBits.h"
 #include "primitives/DelayLine.h"
 #include "primitives/FastSine.h"
 #include "simd/SineBatch.h"
@@ -30,8 +31,6 @@ std::vector<const SineKernelSet*> kernelSetsOnThisCpu()
             sets.push_back (wider);
     return sets;
 }
-
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 
 class EveryKernelSet : public testing::TestWithParam<const SineKernelSet*> {};
 } // namespace

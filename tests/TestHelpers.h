@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "SameBits.h"
 #include "dsp/AudioBlock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

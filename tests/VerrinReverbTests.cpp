@@ -197,7 +197,7 @@ TEST (VerrinReverb, PreDelayShiftsTheFirstEcho)
 
     auto firstSound = [] (const std::vector<StereoSample>& out)
     {
-        const auto it = std::find_if (out.begin(), out.end(), [] (const StereoSample& y) { return y[0] != 0.0f; });
+        const auto it = std::find_if (out.begin(), out.end(), [] (const StereoSample& y) { return std::abs (y[0]) > 0.0f; });
         return (int) (it - out.begin());
     };
     EXPECT_LT (firstSound (a), 20000 - shift);
