@@ -348,8 +348,11 @@ namespace
         else if (facts.bypassDelaySamples > 0)
         {
             const bool sameAsLatency = std::any_of (facts.latencies.begin(), facts.latencies.end(),
-                                                    [&] (const auto& l) { return l.sampleRate == facts.bypassSampleRate
-                                                                                 && l.samples == facts.bypassDelaySamples; });
+                                                    [&] (const auto& l)
+                                                    {
+                                                        return juce::roundToInt (l.sampleRate) == juce::roundToInt (facts.bypassSampleRate)
+                                                            && l.samples == facts.bypassDelaySamples;
+                                                    });
             md << "lets the input through unchanged, " << (sameAsLatency ? "still delayed by the latency, so bypassing never\n"
                                                                            "moves the track against the others."
                                                                          : "delayed by " + juce::String (facts.bypassDelaySamples)

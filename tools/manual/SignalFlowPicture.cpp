@@ -133,7 +133,7 @@ namespace
     juce::String latencyNote (const MeasuredFacts& facts)
     {
         for (const auto& l : facts.latencies)
-            if (l.sampleRate == 48000.0)
+            if (juce::roundToInt (l.sampleRate) == 48000)
                 return juce::String (l.samples) + " samples at 48 kHz";
         return "the plug-in's latency";
     }
