@@ -128,7 +128,7 @@ private:
         planned read. */
     static void planTogether (const Job* jobs, int numVoices, const bool* restarts, int n, int firstWrites) noexcept;
 
-    /** Moves the heads on by one sample, in which each moves step samples away from the newest
+    /** Moves the heads on by one sample, in which each comes step samples nearer the newest
         one, and gives each head's distance behind the newest sample. A head that passes either
         end of its grain wraps to the other, with a random offset. */
     void moveHeads (double step, double* positions) noexcept

@@ -6,8 +6,8 @@
 // Each lane does what InterpolatedDelayLine::readPoint() does for a clamped distance: the same
 // comparisons as selects, the same subtraction and truncation. Only x86 has a batched form
 // here; other instruction sets run the scalar code. As in SineKernels.h, the x86 forms use
-// nothing but templates on the instruction set and intrinsics, so the AVX2 file never emits
-// an ordinary inline function that a baseline caller could pick up.
+// nothing but templates on the instruction set and intrinsics, so the AVX2 and AVX-512 files
+// never emit an ordinary inline function that a baseline caller could pick up.
 
 #include "KernelInline.h"
 #include "primitives/DelayLine.h"

@@ -1,18 +1,19 @@
 #pragma once
 
 // The batched sines, written once over xsimd's batch types and instantiated once per
-// instruction set (SineKernelsBaseline.cpp, SineKernelsAvx2.cpp). Include it nowhere else.
+// instruction set (SineKernelsBaseline.cpp, SineKernelsAvx2.cpp, SineKernelsAvx512.cpp).
+// Include it nowhere else.
 //
 // Each lane evaluates the polynomial of the scalar sine() in primitives/FastSine.h; where the
 // instruction set has fused multiply-adds, the Horner steps use them. Either way a lane is
 // within the guard of the true sine, so its float is the library's float, as the scalar one
 // is: the instruction set never changes the result.
 //
-// Only templates on the instruction set and plain loops live here: a file compiled for AVX2
-// must not emit an ordinary inline function that a baseline caller could end up using. That
-// is why the library's sine and fabs are called through the compiler's builtins: std::sin
+// Only templates on the instruction set and plain loops live here: a file compiled for AVX2 or
+// AVX-512 must not emit an ordinary inline function that a baseline caller could end up using.
+// That is why the library's sine and fabs are called through the compiler's builtins: std::sin
 // (float) and std::abs (double) are inline wrappers, which an unoptimised build would leave
-// out of line, compiled for AVX2.
+// out of line, compiled for the wider set.
 
 #include "HeadKernel.h"
 #include "KernelInline.h"
