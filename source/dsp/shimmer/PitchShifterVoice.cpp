@@ -3,23 +3,19 @@
 namespace halcyne
 {
 
-void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool* restarts, int n, int firstWrites) noexcept
+namespace
 {
-    using sineBatch::headLaneMultiple;
-    constexpr int maxLanes = sineBatch::maxHeadLanes;
-    constexpr int voiceStride = (int) Plan::maxLanes;   // a voice's positions: lane t · numHeads + k
+    /** A voice's positions in planTogether()'s scratch: lane t · numHeads + k. */
+    constexpr int voiceStride = (int) PitchShifterVoice::Plan::maxLanes;
+}
 
-    jassert (numVoices > 0 && numVoices <= maxVoicesTogether);
-    jassert (n > 0 && n <= maxPlannedSamples);
-
-    const auto lanes = (numVoices * numHeads + headLaneMultiple - 1) / headLaneMultiple * headLaneMultiple;
-    const auto& kernels = sineKernels();
-
+void PitchShifterVoice::stepsAhead (const Job* jobs, int numVoices, int n, int lanes, double* steps) noexcept
+{
     // The wobbles do not hear the signal: every voice's sines for the chunk are one batch.
+    // Their phases step sample by sample across the voices, so that the voices' chains overlap.
     double wobblePhases[maxVoicesTogether * maxPlannedSamples];
     float wobbleSines[maxVoicesTogether * maxPlannedSamples];
 
-    // Sample by sample across the voices, so that their phase steps overlap.
     for (int t = 0; t < n; ++t)
     {
         for (int v = 0; v < numVoices; ++v)
@@ -32,35 +28,52 @@ void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool
 
     sinesToFloat (wobblePhases, wobbleSines, numVoices * n);
 
-    // How far each head moves towards the newest sample at each sample (1 reads twice as fast),
-    // lane by lane. The spare lanes stand still in the middle of a grain of 1.
+    // How far each head moves towards the newest sample at each sample: 1 reads twice as fast.
+    // The spare lanes stand still.
     const auto spareLanes = lanes - numVoices * numHeads;
-    double steps[maxPlannedSamples * maxLanes];
-    double heads[maxLanes], sizes[maxLanes], lasts[maxLanes];
-    std::fill (heads, heads + lanes, 0.5);
-    std::fill (sizes, sizes + lanes, 1.0);
-    std::fill (lasts, lasts + lanes, 1.0);
 
     for (int t = 0; t < n; ++t)
         std::fill_n (steps + (t + 1) * lanes - spareLanes, spareLanes, 0.0);
 
     for (int v = 0; v < numVoices; ++v)
     {
-        const auto& voice = *jobs[v].voice;
+        const auto depth = (double) jobs[v].voice->depth;
         const auto ratio = jobs[v].ratio;
 
         for (int t = 0; t < n; ++t)
         {
-            const auto s = wobbleSines[v * n + t];
-            const auto step = ((double) s * (double) voice.depth + 1.0) * ratio - 1.0;
+            const auto step = ((double) wobbleSines[v * n + t] * depth + 1.0) * ratio - 1.0;
             std::fill_n (steps + t * lanes + v * numHeads, numHeads, step);
         }
+    }
+}
 
-        std::fill_n (sizes + v * numHeads, numHeads, (double) voice.grainSize);
-        std::fill_n (lasts + v * numHeads, numHeads, (double) voice.grainSize - headEndMarginSamples);
+void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool* restarts, int n, int firstWrites) noexcept
+{
+    using sineBatch::headLaneMultiple;
+    constexpr int maxLanes = sineBatch::maxHeadLanes;
+
+    jassert (numVoices > 0 && numVoices <= maxVoicesTogether);
+    jassert (n > 0 && n <= maxPlannedSamples);
+
+    const auto lanes = (numVoices * numHeads + headLaneMultiple - 1) / headLaneMultiple * headLaneMultiple;
+    double steps[maxPlannedSamples * maxLanes];
+    stepsAhead (jobs, numVoices, n, lanes, steps);
+
+    // The heads side by side. The spare lanes sit in the middle of a grain of 1 and make up a
+    // last voice whose positions are never read.
+    double heads[maxLanes], sizes[maxLanes], lasts[maxLanes];
+    std::fill (heads, heads + lanes, 0.5);
+    std::fill (sizes, sizes + lanes, 1.0);
+    std::fill (lasts, lasts + lanes, 1.0);
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        const auto size = (double) jobs[v].voice->grainSize;
+        std::fill_n (sizes + v * numHeads, numHeads, size);
+        std::fill_n (lasts + v * numHeads, numHeads, size - headEndMarginSamples);
     }
 
-    // The spare lanes make up a last voice that is never read.
     alignas (64) double positions[(maxVoicesTogether + 1) * voiceStride];
 
     auto headsFromVoices = [&]
@@ -77,6 +90,8 @@ void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool
 
     // The heads move side by side until one reaches the end of its grain; that sample goes
     // voice by voice, and the run goes on.
+    const auto& kernels = sineKernels();
+
     for (int t = 0; t < n;)
     {
         if (restarts[t])
@@ -101,25 +116,25 @@ void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool
         }
     }
 
-    // Each voice's windows and its reads of its history.
-    const auto headLanes = n * numHeads;
+    for (int v = 0; v < numVoices; ++v)
+        placeWindowsAndReads (jobs[v], positions + v * voiceStride, n, firstWrites);
+}
+
+void PitchShifterVoice::placeWindowsAndReads (const Job& job, const double* positions, int n, int firstWrites) noexcept
+{
+    const auto& voice = *job.voice;
+    const auto& history = *job.history;
+    auto& plan = *job.plan;
+    const auto lanes = n * numHeads;
+
+    windowsToFloat (positions, (double) voice.grainSize, voice.inverseGrainSize, plan.window.data(), lanes);
+
     int writeIndices[voiceStride];
 
-    for (int v = 0; v < numVoices; ++v)
-    {
-        const auto& voice = *jobs[v].voice;
-        const auto& history = *jobs[v].history;
-        auto& plan = *jobs[v].plan;
-        const auto* voicePositions = positions + v * voiceStride;
+    for (int t = 0; t < n; ++t)
+        std::fill_n (writeIndices + t * numHeads, numHeads, history.writeIndexAfter (t + firstWrites));
 
-        windowsToFloat (voicePositions, (double) voice.grainSize, voice.inverseGrainSize, plan.window.data(), headLanes);
-
-        for (int t = 0; t < n; ++t)
-            std::fill_n (writeIndices + t * numHeads, numHeads, history.writeIndexAfter (t + firstWrites));
-
-        plan.reads.place (0, voicePositions, (double) history.maxReadDistance(), writeIndices, history.getLengthSamples(),
-                          headLanes);
-    }
+    plan.reads.place (0, positions, (double) history.maxReadDistance(), writeIndices, history.getLengthSamples(), lanes);
 }
 
 } // namespace halcyne

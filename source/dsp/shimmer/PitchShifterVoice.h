@@ -128,6 +128,14 @@ private:
         planned read. */
     static void planTogether (const Job* jobs, int numVoices, const bool* restarts, int n, int firstWrites) noexcept;
 
+    /** Each voice's wobble sines for the next n samples, and from them each head's step:
+        steps[t · lanes + v · numHeads + k] for voice v; the spare lanes up to lanes take 0.
+        Moves the wobbles on by n samples. */
+    static void stepsAhead (const Job* jobs, int numVoices, int n, int lanes, double* steps) noexcept;
+
+    /** A voice's windows and read points for its heads' planned positions. */
+    static void placeWindowsAndReads (const Job& job, const double* positions, int n, int firstWrites) noexcept;
+
     /** Moves the heads on by one sample, in which each comes step samples nearer the newest
         one, and gives each head's distance behind the newest sample. A head that passes either
         end of its grain wraps to the other, with a random offset. */
