@@ -35,12 +35,10 @@ struct ModulatedAllpass
     /** Empties the line; the LFO phase runs on. */
     void clear() noexcept { line.clear(); }
 
-    float process (float x) noexcept { return process (x, sineToFloat (lfoPhase)); }
-
-    /** process() with sineToFloat (lfoPhase) already taken, for chains that take the sines of
-        all their LFOs at once. */
-    float process (float x, float lfoSine) noexcept
+    /** One sample: the LFO's sine sets this sample's read, then the LFO moves on. */
+    float process (float x) noexcept
     {
+        const auto lfoSine = sineToFloat (lfoPhase);
         lfoPhase += lfoInc;
         if (lfoPhase >= juce::MathConstants<double>::twoPi)
             lfoPhase -= juce::MathConstants<double>::twoPi;

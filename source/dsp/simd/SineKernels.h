@@ -67,16 +67,12 @@ HALCYNE_KERNEL_INLINE Doubles<Arch> multiplyAdd (const Doubles<Arch>& a, const D
         return xsimd::fma (a, b, c);
 }
 
-/** c − a · b, rounded once where the instruction set fuses it. */
+/** c − a · b, rounded once where the instruction set fuses it. Negating a is exact, so this
+    is the multiply-add of −a: the same result as a negated multiply-add instruction. */
 template <class Arch>
 HALCYNE_KERNEL_INLINE Doubles<Arch> negatedMultiplyAdd (const Doubles<Arch>& a, const Doubles<Arch>& b, const Doubles<Arch>& c) noexcept
 {
-#if XSIMD_WITH_AVX512F
-    if constexpr (isAvx512<Arch>)
-        return _mm512_fnmadd_pd (a, b, c);
-    else
-#endif
-        return xsimd::fnma (a, b, c);
+    return multiplyAdd<Arch> (-a, b, c);
 }
 
 /** sine() on every lane of G batches at once: the batches' chains interleave, so the
