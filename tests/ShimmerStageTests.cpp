@@ -329,6 +329,54 @@ TEST (ShimmerPitchVoice, VoicesPlannedTogetherPlanAsEachAlone)
     }
 }
 
+TEST (ShimmerPitchVoice, PlannedChunksMixWhatSampleBySampleMixes)
+{
+    // A plan finds most samples' mixes before the chunk's input is written, and leaves those
+    // whose heads reach into the chunk for later. A voice planned in chunks of every length,
+    // restarting now and then, must still give bit for bit what its twin gives unplanned, one
+    // sample at a time, through every grain wrap and for each speed (heads that close in on
+    // the newest sample fast, slowly, or drift away from it).
+    for (const auto ratio : { 2.0, 0.5, 9.0, 1.0 })
+    {
+        SCOPED_TRACE (ratio);
+        const PitchShifterVoice::Tuning tuning { PitchShifterVoice::meanGrainSamples (fftRate), 0.002f, 0.3f, 0.4,
+                                                 (float) (0.004 * fftRate), 77 };
+        GrainHistory plannedHistory, unplannedHistory;
+        plannedHistory.prepare (fftRate);
+        unplannedHistory.prepare (fftRate);
+        PitchShifterVoice planned, unplanned;
+        planned.prepare (fftRate, tuning);
+        unplanned.prepare (fftRate, tuning);
+        PitchShifterVoice::Plan plan;
+
+        juce::Random random (11);
+        int chunkLength = 0;
+
+        for (int done = 0; done < (int) (1.5 * fftRate); done += chunkLength)
+        {
+            chunkLength = chunkLength % maxPlannedSamples + 1;
+            bool restarts[maxPlannedSamples] {};
+            const auto restartAt = random.nextInt (chunkLength);
+            restarts[restartAt] = random.nextInt (40) == 0;
+            planned.plan (plannedHistory, ratio, restarts, chunkLength, plan);
+
+            for (int i = 0; i < chunkLength; ++i)
+            {
+                const auto x = random.nextFloat() - 0.5f;
+                plannedHistory.write (x);
+                unplannedHistory.write (x);
+
+                if (restarts[i])
+                    unplanned.rephase();
+
+                const auto expected = unplanned.process (unplannedHistory, ratio);
+                ASSERT_TRUE (sameBits (PitchShifterVoice::mix (plannedHistory, plan, i), expected))
+                    << "sample " << done + i << " of a chunk of " << chunkLength;
+            }
+        }
+    }
+}
+
 TEST (ShimmerVoiceBank, EachVoiceSoundsAtItsRatio)
 {
     constexpr int inputBin = 256;

@@ -157,6 +157,79 @@ TEST_P (EveryKernelSet, ReadPointsAreTheScalarReadPointsLaneForLane)
     }
 }
 
+TEST_P (EveryKernelSet, GrainMixesAreTheScalarMixesAndKnowWhichWait)
+{
+    // Plans of every length over a random history, with the plan's first new index anywhere
+    // (so that its writes wrap past the end of the line), and heads that read far back, just
+    // behind the first new index, on it, or on samples the plan writes. Each sample's mix is
+    // the voice's mix, and it waits exactly when one of its heads reads a sample the plan writes
+    // before it.
+    const auto& kernels = *GetParam();
+    constexpr int heads = sineBatch::headsPerVoice;
+    std::mt19937_64 random (9);
+
+    for (const auto length : { 40, 16807 })
+    {
+        std::vector<float> history ((size_t) length);
+        std::uniform_real_distribution<float> sample (-1.0f, 1.0f), unit (0.0f, 1.0f);
+        std::uniform_int_distribution<int> anyIndex (0, length - 1), near (-3, 34);
+
+        for (auto& x : history)
+            x = sample (random);
+
+        for (int n = 1; n <= 32; ++n)
+        {
+            for (const auto firstNew : { 0, length - 5, anyIndex (random) })
+            {
+                std::vector<int> first ((size_t) (n * heads)), second (first.size());
+                std::vector<float> fraction (first.size()), window (first.size()), mixes ((size_t) n);
+
+                for (size_t lane = 0; lane < first.size(); ++lane)
+                {
+                    const auto index = lane % 3 == 0 ? anyIndex (random) : (firstNew + near (random) + length) % length;
+                    first[lane] = index;
+                    second[lane] = (index + 1) % length;
+                    fraction[lane] = lane % 7 == 0 ? 0.0f : unit (random);
+                    window[lane] = lane % 11 == 0 ? 0.0f : unit (random);
+                }
+
+                const auto waiting = kernels.grainMixes (history.data(), length, firstNew, first.data(), second.data(),
+                                                         fraction.data(), window.data(), 0.5f, n, mixes.data());
+
+                for (int t = 0; t < n; ++t)
+                {
+                    bool readsTheChunk = false;
+                    float sum = 0.0f;
+
+                    for (int k = t * heads; k < (t + 1) * heads; ++k)
+                    {
+                        for (const auto index : { first[(size_t) k], second[(size_t) k] })
+                            for (int w = 0; w <= t; ++w)
+                                readsTheChunk = readsTheChunk || index == (firstNew + w) % length;
+
+                        const InterpolatedDelayLine::ReadPoint point { first[(size_t) k], second[(size_t) k], fraction[(size_t) k] };
+                        sum += point.valueIn (history.data()) * window[(size_t) k];
+                    }
+
+                    ASSERT_EQ (((waiting >> t) & 1u) != 0, readsTheChunk)
+                        << kernels.instructionSet << ", length " << length << ", first new " << firstNew << ", sample " << t << " of " << n;
+
+                    if (! readsTheChunk)
+                    {
+                        ASSERT_TRUE (sameBits (mixes[(size_t) t], 0.5f * sum))
+                            << kernels.instructionSet << ", length " << length << ", sample " << t << " of " << n;
+                    }
+                }
+
+                if (n < 32)
+                {
+                    ASSERT_EQ (waiting >> n, 0u) << kernels.instructionSet << ": bits past the plan";
+                }
+            }
+        }
+    }
+}
+
 TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
 {
     // Heads in grains of their own sizes take random steps; now and then one lands exactly on

@@ -31,6 +31,9 @@ public:
         return line.valueAt (point);
     }
 
+    /** The samples, oldest to newest from the write position on, wrapping. */
+    const float* samples() const noexcept { return line.buffer.getReadPointer (0); }
+
     /** Largest distance a read may use. */
     float maxReadDistance() const noexcept { return line.maxReadDistance(); }
 

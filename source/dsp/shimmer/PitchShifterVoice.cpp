@@ -135,6 +135,15 @@ void PitchShifterVoice::placeWindowsAndReads (const Job& job, const double* posi
         std::fill_n (writeIndices + t * numHeads, numHeads, history.writeIndexAfter (t + firstWrites));
 
     plan.reads.place (0, positions, (double) history.maxReadDistance(), writeIndices, history.getLengthSamples(), lanes);
+
+    // Before the chunk's first write, what the history holds now is what each sample that
+    // reads only older samples will read.
+    if (firstWrites == 1)
+        plan.waiting = grainMixes (history.samples(), history.getLengthSamples(), history.writeIndexAfter (0),
+                                   plan.reads.first.data(), plan.reads.second.data(), plan.reads.fraction.data(),
+                                   plan.window.data(), headSumGain, n, plan.mixes.data());
+    else
+        plan.waiting = ~0u;
 }
 
 } // namespace halcyne

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace halcyne
 {
@@ -69,6 +70,13 @@ public:
         // Lane t · numHeads + k is head k at sample t.
         PlannedReads<maxLanes> reads;
         std::array<float, maxLanes> window;
+
+        // Most heads read far enough back that the history already holds what they read when
+        // the plan is placed: their samples' mixes are found then, in one batch. Bit t of
+        // waiting marks a sample with a head that reads the chunk's own input; its mix is found
+        // once that input is in.
+        std::array<float, (size_t) maxPlannedSamples> mixes;
+        std::uint32_t waiting = ~0u;
     };
 
     /** One voice of a planTogether() call: the history it reads, its ratio and its plan. */
@@ -103,13 +111,7 @@ public:
         by its window, summed in head order. */
     static float mix (const GrainHistory& history, const Plan& plan, int sample) noexcept
     {
-        const auto lane = (size_t) (sample * numHeads);
-        float sum = 0.0f;
-
-        for (size_t k = lane; k < lane + numHeads; ++k)
-            sum += history.valueAt (plan.reads[k]) * plan.window[k];
-
-        return headSumGain * sum;
+        return ((plan.waiting >> sample) & 1u) != 0 ? mixNow (history, plan, sample) : plan.mixes[(size_t) sample];
     }
 
     /** One output sample, unplanned: the heads read the history, which already holds this
@@ -124,6 +126,20 @@ public:
     }
 
 private:
+    static_assert (maxPlannedSamples <= 32, "a plan's waiting samples are the bits of 32");
+
+    /** mix(), reading the history as it is now. */
+    static float mixNow (const GrainHistory& history, const Plan& plan, int sample) noexcept
+    {
+        const auto lane = (size_t) (sample * numHeads);
+        float sum = 0.0f;
+
+        for (size_t k = lane; k < lane + numHeads; ++k)
+            sum += history.valueAt (plan.reads[k]) * plan.window[k];
+
+        return headSumGain * sum;
+    }
+
     /** planTogether(), for histories that take firstWrites more samples before the first
         planned read. */
     static void planTogether (const Job* jobs, int numVoices, const bool* restarts, int n, int firstWrites) noexcept;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace halcyne
 {
 
@@ -59,6 +61,15 @@ struct SineKernelSet
     int (*advanceHeads) (double* heads, const double* steps, const double* sizes, const double* lasts, int lanes, int n,
                          double* positions, int voiceStride) noexcept;
 
+    /** The mixes of a grain voice's planned samples, heads in lanes 4t … 4t + 3 of sample t < n
+        (n ≤ 32): mixes[t] = gain · Σₖ value · window[4t + k], added in head order to 0, where
+        value is the history's interpolated read at first, second and fraction, as
+        InterpolatedDelayLine::ReadPoint::valueIn gives it. The history is read as it is; the
+        plan writes sample t's input at t writes after firstNewIndex. Returns bit t set where
+        sample t reads an index written so (mixes[t] is then stale). */
+    std::uint32_t (*grainMixes) (const float* history, int length, int firstNewIndex, const int* first, const int* second,
+                                 const float* fraction, const float* window, float gain, int n, float* mixes) noexcept;
+
     const char* instructionSet;
 };
 
@@ -99,6 +110,12 @@ inline void readPoints (const double* distances, double maxDistance, const int* 
                         int* first, int* second, float* fraction, int n) noexcept
 {
     sineKernels().readPoints (distances, maxDistance, writeIndices, length, first, second, fraction, n);
+}
+
+inline std::uint32_t grainMixes (const float* history, int length, int firstNewIndex, const int* first, const int* second,
+                                 const float* fraction, const float* window, float gain, int n, float* mixes) noexcept
+{
+    return sineKernels().grainMixes (history, length, firstNewIndex, first, second, fraction, window, gain, n, mixes);
 }
 
 } // namespace halcyne

@@ -15,6 +15,7 @@
 // (float) and std::abs (double) are inline wrappers, which an unoptimised build would leave
 // out of line, compiled for the wider set.
 
+#include "GrainMixKernel.h"
 #include "HeadKernel.h"
 #include "KernelInline.h"
 #include "ReadPointKernel.h"
@@ -339,7 +340,8 @@ void floatSines (const float* x, float* out, int n) noexcept
 template <class Arch>
 constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
-    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &advanceHeads<Arch>, name };
+    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &advanceHeads<Arch>,
+             &grainMixes<Arch>, name };
 }
 
 } // namespace halcyne::sineKernelCode
