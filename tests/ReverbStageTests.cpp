@@ -434,38 +434,59 @@ TEST (ReverbStage, SkippedStepsFreezeTheTail)
 TEST (ReverbStage, PlannedReadsSoundAsSampleBySample)
 {
     // Planning the line reads ahead is only a way of batching them: chunks of any length, cut
-    // short by new settings (a larger, more modulated room) or by a reset, sound exactly as the
-    // network run one sample at a time with the same changes at the same samples.
-    FdnReverb planned, plain;
-    setUpStage (planned, 0.65f, 3.5f, 0.45f, 15.0f, 0.3f);
-    setUpStage (plain, 0.65f, 3.5f, 0.45f, 15.0f, 0.3f);
-    const auto in = noise (12000, 8);
-    const int chunks[] { 1, 7, 32, 13, 32, 2, 31 };
-    constexpr size_t changeAt = 3000, resetAt = 7777;
-
-    size_t n = 0;
-
-    for (int c = 0; n < in.left.size(); ++c)
+    // short by new settings or by a reset, sound exactly as the network run one sample at a
+    // time with the same changes at the same samples. In the small, fully modulated room at a
+    // low rate, some lines are shorter than a chunk: their reads reach samples the chunk writes.
+    struct Room
     {
-        const auto length = std::min ((size_t) chunks[(size_t) c % std::size (chunks)], in.left.size() - n);
-        planned.plan ((int) length);
+        double sampleRate;
+        FdnReverb::Settings first, then;
+    };
 
-        for (const auto end = n + length; n < end; ++n)
+    const Room rooms[] {
+        { rate, networkSettings (0.65f, 3.5f, 0.45f, 15.0f, 0.3f), networkSettings (0.9f, 6.0f, 0.2f, 30.0f, 0.8f) },
+        { 2000.0, networkSettings (0.0f, 2.0f, 0.45f, 0.0f, 1.0f), networkSettings (0.1f, 6.0f, 0.2f, 5.0f, 0.9f) },
+    };
+
+    for (const auto& room : rooms)
+    {
+        SCOPED_TRACE (room.sampleRate);
+        FdnReverb planned, plain;
+
+        for (auto* r : { &planned, &plain })
         {
-            for (auto* r : { &planned, &plain })
+            r->prepare (room.sampleRate);
+            r->setSettings (room.first);
+        }
+
+        const auto in = noise (12000, 8);
+        const int chunks[] { 1, 7, 32, 13, 32, 2, 31 };
+        constexpr size_t changeAt = 3000, resetAt = 7777;
+
+        size_t n = 0;
+
+        for (int c = 0; n < in.left.size(); ++c)
+        {
+            const auto length = std::min ((size_t) chunks[(size_t) c % std::size (chunks)], in.left.size() - n);
+            planned.plan ((int) length);
+
+            for (const auto end = n + length; n < end; ++n)
             {
-                if (n == changeAt)
-                    r->setSettings (networkSettings (0.9f, 6.0f, 0.2f, 30.0f, 0.8f));
+                for (auto* r : { &planned, &plain })
+                {
+                    if (n == changeAt)
+                        r->setSettings (room.then);
 
-                if (n == resetAt)
-                    r->reset();
+                    if (n == resetAt)
+                        r->reset();
+                }
+
+                float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
+                planned.process (in.left[n], in.right[n], aL, aR);
+                plain.process (in.left[n], in.right[n], bL, bR);
+                ASSERT_EQ (aL, bL) << n;
+                ASSERT_EQ (aR, bR) << n;
             }
-
-            float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
-            planned.process (in.left[n], in.right[n], aL, aR);
-            plain.process (in.left[n], in.right[n], bL, bR);
-            ASSERT_EQ (aL, bL) << n;
-            ASSERT_EQ (aR, bR) << n;
         }
     }
 }
