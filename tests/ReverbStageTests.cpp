@@ -460,7 +460,7 @@ TEST (ReverbStage, PlannedReadsSoundAsSampleBySample)
         }
 
         const auto in = noise (12000, 8);
-        const int chunks[] { 1, 7, 32, 13, 32, 2, 31 };
+        const int chunks[] { 1, 7, 32, 4, 13, 32, 2, 5, 31, 3 };
         constexpr size_t changeAt = 3000, resetAt = 7777;
 
         size_t n = 0;

@@ -141,8 +141,17 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
         lineGains[i] = std::min (std::pow (10.0f, -3.0f * t / decay), largestLineGain);
     }
 
+    const auto earlyLength = earlyLine.getLength();
+    earlyTapsReachBack = earlyLength;
+
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
+    {
         earlyTaps[k] = earlyLine.fixedTap (clampToLine (earlyTapMs[k] * 0.001f * fs * lengthScale + 1.0f, earlyLine));
+
+        // The tap's second sample sits at index offset + 1 ahead of the write position: that
+        // many samples short of a whole line back.
+        earlyTapsReachBack = std::min (earlyTapsReachBack, earlyLength - 1 - earlyTaps[k].offset);
+    }
 
     // The read follows the write, so 0 ms passes the current sample.
     preDelayTap = preDelayLine.fixedTap (clampToLine (preDelaySamples + 1.0f, preDelayLine));
@@ -166,6 +175,7 @@ void FdnReverb::reset() noexcept
     lowMidCutL.reset();
     lowMidCutR.reset();
     cursor.drop();
+    earlyPlanned = false;
 }
 
 //==============================================================================
@@ -193,9 +203,70 @@ void FdnReverb::settlePlan() noexcept
     }
 
     cursor.drop();
+    earlyPlanned = false;
 }
 
 void FdnReverb::plan (int n) noexcept
+{
+    placeLineReads (n);
+
+    // Sample t reads the early line once it holds t + 1 more samples; taps that reach back
+    // further than that read only what it holds now.
+    if (n < earlyTapsReachBack)
+        placeEarlyReflections (n);
+}
+
+void FdnReverb::placeEarlyReflections (int n) noexcept
+{
+    const auto length = earlyLine.getLength();
+    const auto* samples = earlyLine.buffer.getReadPointer (0);
+    plannedEarlyL.fill (0.0f);
+    plannedEarlyR.fill (0.0f);
+
+    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
+    {
+        // The tap's first sample at each planned sample, one index on each time; the run goes
+        // one further for the second sample of the last.
+        float run[maxPlannedSamples + 1];
+        auto index = earlyLine.writeIndexAfter (1);
+        index = InterpolatedDelayLine::wrapOnce (index + earlyTaps[k].offset, length);
+
+        for (int i = 0; i <= n; ++i)
+        {
+            run[i] = samples[index];
+            index = InterpolatedDelayLine::wrapOnce (index + 1, length);
+        }
+
+        const auto fraction = earlyTaps[k].fraction;
+        const auto gain = earlyTapGain[k];
+        const auto panL = earlyTapPanL[k];
+        const auto panR = earlyTapPanR[k];
+
+        for (int t = 0; t < n; ++t)
+        {
+            const auto e = (run[t] + fraction * (run[t + 1] - run[t])) * gain;
+            plannedEarlyL[(size_t) t] += e * panL;
+            plannedEarlyR[(size_t) t] += e * panR;
+        }
+    }
+
+    earlyPlanned = true;
+}
+
+void FdnReverb::earlyReflections (float& left, float& right) const noexcept
+{
+    left = 0.0f;
+    right = 0.0f;
+
+    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
+    {
+        const auto e = earlyLine.read (earlyTaps[k]) * earlyTapGain[k];
+        left += e * earlyTapPanL[k];
+        right += e * earlyTapPanR[k];
+    }
+}
+
+void FdnReverb::placeLineReads (int n) noexcept
 {
     jassert (n > 0 && n <= maxPlannedSamples);
     settlePlan();
@@ -275,9 +346,10 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
     // over all sixteen lines, so that all but the reads themselves vectorise; each line does the
     // arithmetic it always did.
     if (cursor.isSpent())
-        plan (1);
+        placeLineReads (1);
 
-    const auto lane = (size_t) (cursor.take() * numLines);
+    const auto sample = cursor.take();
+    const auto lane = (size_t) (sample * numLines);
     DelayLineBank<numLines>::Frame y;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
@@ -316,11 +388,14 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
     // Early reflections, scaled with the room like the network lines.
     float earlyL = 0.0f, earlyR = 0.0f;
 
-    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
+    if (earlyPlanned)
     {
-        const auto e = earlyLine.read (earlyTaps[k]) * earlyTapGain[k];
-        earlyL += e * earlyTapPanL[k];
-        earlyR += e * earlyTapPanR[k];
+        earlyL = plannedEarlyL[(size_t) sample];
+        earlyR = plannedEarlyR[(size_t) sample];
+    }
+    else
+    {
+        earlyReflections (earlyL, earlyR);
     }
 
     outL += earlyOutputGain * earlyL;

@@ -36,10 +36,12 @@ public:
     /** Derives line scale, pre-delay, modulation depths and damping from the settings. */
     void setSettings (const Settings& newSettings) noexcept;
 
-    /** Places the network's line reads for the next n samples (n ≤ maxPlannedSamples). The
-        reads follow the modulation alone, never the signal, so a chunk of them is found in long
-        batches. Optional: process() places one sample itself when nothing is planned, and new
-        settings drop what was planned (the modulation goes on from the sample it reached). */
+    /** Places the network's line reads for the next n samples (n ≤ maxPlannedSamples), before
+        any of their input comes in. The reads follow the modulation alone, never the signal, so
+        a chunk of them is found in long batches; and the early reflections, which reach further
+        back than a chunk unless the room is tiny, are found for the whole chunk at once.
+        Optional: process() places one sample itself when nothing is planned, and new settings
+        drop what was planned (the modulation goes on from the sample it reached). */
     void plan (int n) noexcept;
 
     /** One stereo sample in, the wet stereo sample out. */
@@ -57,6 +59,16 @@ private:
     /** Moves the wobble phases on past the planned samples process() has taken, and drops the
         plan. The phases stay put while a plan runs: plan() found where it ends. */
     void settlePlan() noexcept;
+
+    /** The line reads of plan(), which process() also places for one sample at a time. */
+    void placeLineReads (int n) noexcept;
+
+    /** The early reflections of the next n samples, from what the early line holds before
+        their input comes in; for n below earlyTapsReachBack. */
+    void placeEarlyReflections (int n) noexcept;
+
+    /** The early reflections of one sample, read from the early line as it is now. */
+    void earlyReflections (float& left, float& right) const noexcept;
 
     Settings settings;
     double sampleRate = 44100.0;
@@ -86,6 +98,12 @@ private:
     /** The line reads plan() placed: lane t · numLines + i is line i at sample t. */
     PlannedReads<(size_t) (maxPlannedSamples * numLines)> planned;
     PlanCursor cursor;
+
+    /** How many samples back the nearest early tap's newer sample sits, once the current
+        sample is written: a plan shorter than this finds its early reflections ahead. */
+    int earlyTapsReachBack = 0;
+    bool earlyPlanned = false;
+    std::array<float, (size_t) maxPlannedSamples> plannedEarlyL {}, plannedEarlyR {};
 };
 
 } // namespace halcyne
