@@ -445,7 +445,7 @@ TEST (ReverbStage, PlannedReadsSoundAsSampleBySample)
 
     const Room rooms[] {
         { rate, networkSettings (0.65f, 3.5f, 0.45f, 15.0f, 0.3f), networkSettings (0.9f, 6.0f, 0.2f, 30.0f, 0.8f) },
-        { 2000.0, networkSettings (0.0f, 2.0f, 0.45f, 0.0f, 1.0f), networkSettings (0.1f, 6.0f, 0.2f, 5.0f, 0.9f) },
+        { 2000.0, networkSettings (0.0f, 2.0f, 0.45f, 0.0f, 1.0f), networkSettings (0.1f, 6.0f, 0.2f, 5.3f, 0.9f) },
     };
 
     for (const auto& room : rooms)
@@ -460,7 +460,7 @@ TEST (ReverbStage, PlannedReadsSoundAsSampleBySample)
         }
 
         const auto in = noise (12000, 8);
-        const int chunks[] { 1, 7, 32, 4, 13, 32, 2, 5, 31, 3 };
+        const int chunks[] { 1, 7, 32, 4, 13, 32, 2, 5, 31, 3, 11, 10 };
         constexpr size_t changeAt = 3000, resetAt = 7777;
 
         size_t n = 0;

@@ -143,6 +143,30 @@ struct InterpolatedDelayLine
         return valueAt (point);
     }
 
+    /** How many writes a tap's reads reach back past: the tap's newer sample sits this many
+        samples behind the next write position. */
+    int reachBack (const FixedTap& tap) const noexcept { return getLength() - 1 - tap.offset; }
+
+    /** What read (tap) will give at each of the next n samples, found now: values[t] once the
+        line has taken firstWrites + t more samples. Valid while firstWrites + n ≤ reachBack (tap),
+        so that no read reaches a sample written in the meantime. */
+    void readAhead (const FixedTap& tap, int firstWrites, int n, float* values) const noexcept
+    {
+        jassert (firstWrites + n <= reachBack (tap));
+        const auto length = getLength();
+        const auto* samples = buffer.getReadPointer (0);
+        auto index = wrapOnce (writeIndexAfter (firstWrites) + tap.offset, length);
+        auto x0 = samples[index];
+
+        for (int t = 0; t < n; ++t)
+        {
+            index = wrapOnce (index + 1, length);
+            const auto x1 = samples[index];
+            values[t] = x0 + tap.fraction * (x1 - x0);
+            x0 = x1;
+        }
+    }
+
 private:
     bool cleared = true;
 };

@@ -141,16 +141,12 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
         lineGains[i] = std::min (std::pow (10.0f, -3.0f * t / decay), largestLineGain);
     }
 
-    const auto earlyLength = earlyLine.getLength();
-    earlyTapsReachBack = earlyLength;
+    earlyTapsReachBack = earlyLine.getLength();
 
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
     {
         earlyTaps[k] = earlyLine.fixedTap (clampToLine (earlyTapMs[k] * 0.001f * fs * lengthScale + 1.0f, earlyLine));
-
-        // The tap's second sample sits at index offset + 1 ahead of the write position: that
-        // many samples short of a whole line back.
-        earlyTapsReachBack = std::min (earlyTapsReachBack, earlyLength - 1 - earlyTaps[k].offset);
+        earlyTapsReachBack = std::min (earlyTapsReachBack, earlyLine.reachBack (earlyTaps[k]));
     }
 
     // The read follows the write, so 0 ms passes the current sample.
@@ -175,7 +171,7 @@ void FdnReverb::reset() noexcept
     lowMidCutL.reset();
     lowMidCutR.reset();
     cursor.drop();
-    earlyPlanned = false;
+    earlyPlanned = preDelayPlanned = false;
 }
 
 //==============================================================================
@@ -203,48 +199,42 @@ void FdnReverb::settlePlan() noexcept
     }
 
     cursor.drop();
-    earlyPlanned = false;
+    earlyPlanned = preDelayPlanned = false;
 }
 
 void FdnReverb::plan (int n) noexcept
 {
     placeLineReads (n);
 
-    // Sample t reads the early line once it holds t + 1 more samples; taps that reach back
-    // further than that read only what it holds now.
-    if (n < earlyTapsReachBack)
+    // Sample t reads the pre-delay and the early line once each holds t + 1 more samples; taps
+    // that reach back further than that read only what the lines hold now.
+    if (1 + n <= preDelayLine.reachBack (preDelayTap))
+    {
+        preDelayLine.readAhead (preDelayTap, 1, n, plannedPreDelayed.data());
+        preDelayPlanned = true;
+    }
+
+    if (1 + n <= earlyTapsReachBack)
         placeEarlyReflections (n);
 }
 
 void FdnReverb::placeEarlyReflections (int n) noexcept
 {
-    const auto length = earlyLine.getLength();
-    const auto* samples = earlyLine.buffer.getReadPointer (0);
     plannedEarlyL.fill (0.0f);
     plannedEarlyR.fill (0.0f);
 
     for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
     {
-        // The tap's first sample at each planned sample, one index on each time; the run goes
-        // one further for the second sample of the last.
-        float run[maxPlannedSamples + 1];
-        auto index = earlyLine.writeIndexAfter (1);
-        index = InterpolatedDelayLine::wrapOnce (index + earlyTaps[k].offset, length);
+        float reads[maxPlannedSamples];
+        earlyLine.readAhead (earlyTaps[k], 1, n, reads);
 
-        for (int i = 0; i <= n; ++i)
-        {
-            run[i] = samples[index];
-            index = InterpolatedDelayLine::wrapOnce (index + 1, length);
-        }
-
-        const auto fraction = earlyTaps[k].fraction;
         const auto gain = earlyTapGain[k];
         const auto panL = earlyTapPanL[k];
         const auto panR = earlyTapPanR[k];
 
         for (int t = 0; t < n; ++t)
         {
-            const auto e = (run[t] + fraction * (run[t + 1] - run[t])) * gain;
+            const auto e = reads[t] * gain;
             plannedEarlyL[(size_t) t] += e * panL;
             plannedEarlyR[(size_t) t] += e * panR;
         }
@@ -335,20 +325,21 @@ void FdnReverb::advancePhases (std::array<double, numLines>& fast, std::array<do
 
 void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcept
 {
+    if (cursor.isSpent())
+        placeLineReads (1);
+
+    const auto sample = cursor.take();
+
     // Mono sum through the pre-delay.
     const auto mono = (inL + inR) * 0.5f;
     preDelayLine.write (mono);
-    const auto p = preDelayLine.read (preDelayTap);
+    const auto p = preDelayPlanned ? plannedPreDelayed[(size_t) sample] : preDelayLine.read (preDelayTap);
 
     earlyLine.write (p);
 
     // Read every line before anything is written back this sample. The steps below each run
     // over all sixteen lines, so that all but the reads themselves vectorise; each line does the
     // arithmetic it always did.
-    if (cursor.isSpent())
-        placeLineReads (1);
-
-    const auto sample = cursor.take();
     const auto lane = (size_t) (sample * numLines);
     DelayLineBank<numLines>::Frame y;
 

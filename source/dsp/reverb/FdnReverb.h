@@ -64,7 +64,7 @@ private:
     void placeLineReads (int n) noexcept;
 
     /** The early reflections of the next n samples, from what the early line holds before
-        their input comes in; for n below earlyTapsReachBack. */
+        their input comes in; for 1 + n up to earlyTapsReachBack. */
     void placeEarlyReflections (int n) noexcept;
 
     /** The early reflections of one sample, read from the early line as it is now. */
@@ -99,11 +99,14 @@ private:
     PlannedReads<(size_t) (maxPlannedSamples * numLines)> planned;
     PlanCursor cursor;
 
-    /** How many samples back the nearest early tap's newer sample sits, once the current
-        sample is written: a plan shorter than this finds its early reflections ahead. */
+    /** The nearest early tap's reach (InterpolatedDelayLine::reachBack). */
     int earlyTapsReachBack = 0;
     bool earlyPlanned = false;
     std::array<float, (size_t) maxPlannedSamples> plannedEarlyL {}, plannedEarlyR {};
+
+    /** The pre-delay's output over the plan, where the pre-delay is longer than the plan. */
+    bool preDelayPlanned = false;
+    std::array<float, (size_t) maxPlannedSamples> plannedPreDelayed {};
 };
 
 } // namespace halcyne
