@@ -25,9 +25,9 @@ struct Room
 {
     VerrinReverb reverb;
 
-    explicit Room (const VerrinReverb::Settings& settings)
+    explicit Room (const VerrinReverb::Settings& settings, double sampleRate = rate)
     {
-        reverb.prepare (rate);
+        reverb.prepare (sampleRate);
         reverb.setSettings (settings);
     }
 
@@ -258,37 +258,53 @@ TEST (VerrinReverb, LoudInputStaysBounded)
 
 TEST (VerrinReverb, PlannedReadsSoundAsSampleBySample)
 {
-    // Planning the swinging loop's reads ahead only batches them: chunks of any length, cut
-    // short by new settings (a bigger, more modulated room) or by a reset, sound exactly as the
-    // room run one sample at a time with the same changes at the same samples.
-    Room planned (settingsWith (0.5f, 4.0f, 0.4f, 15.0f, 0.3f));
-    Room plain (settingsWith (0.5f, 4.0f, 0.4f, 15.0f, 0.3f));
-    juce::Random random (9);
-    const int chunks[] { 1, 7, 32, 13, 32, 2, 31 };
-    constexpr int total = 24000, changeAt = 9000, resetAt = 16000;
-    int n = 0;
-
-    for (int c = 0; n < total; ++c)
+    // Planning the reads ahead only batches them: chunks of any length, cut short by new
+    // settings (a bigger, more modulated room) or by a reset, sound exactly as the room run one
+    // sample at a time with the same changes at the same samples. At a very low rate the small
+    // room's loops and pre-delay are shorter than some chunks, whose reads then wait for them.
+    struct Case
     {
-        const auto length = std::min (chunks[(size_t) c % std::size (chunks)], total - n);
-        planned.reverb.plan (length);
+        double sampleRate;
+        VerrinReverb::Settings first, then;
+    };
 
-        for (const auto end = n + length; n < end; ++n)
+    const Case cases[] {
+        { rate, settingsWith (0.5f, 4.0f, 0.4f, 15.0f, 0.3f), settingsWith (1.0f, 20.0f, 0.1f, 40.0f, 0.8f) },
+        { 1000.0, settingsWith (0.0f, 2.0f, 0.4f, 5.3f, 1.0f), settingsWith (0.05f, 4.0f, 0.1f, 9.7f, 0.8f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        Room planned (c.first, c.sampleRate);
+        Room plain (c.first, c.sampleRate);
+        juce::Random random (9);
+        const int chunks[] { 1, 7, 32, 13, 32, 2, 31, 4, 5, 6, 27, 28, 9, 10 };
+        constexpr int total = 24000, changeAt = 9000, resetAt = 16000;
+        int n = 0;
+
+        for (int k = 0; n < total; ++k)
         {
-            for (auto* room : { &planned, &plain })
+            const auto length = std::min (chunks[(size_t) k % std::size (chunks)], total - n);
+            planned.reverb.plan (length);
+
+            for (const auto end = n + length; n < end; ++n)
             {
-                if (n == changeAt)
-                    room->reverb.setSettings (settingsWith (1.0f, 20.0f, 0.1f, 40.0f, 0.8f));
+                for (auto* room : { &planned, &plain })
+                {
+                    if (n == changeAt)
+                        room->reverb.setSettings (c.then);
 
-                if (n == resetAt)
-                    room->reverb.reset();
+                    if (n == resetAt)
+                        room->reverb.reset();
+                }
+
+                const StereoSample x { random.nextFloat() - 0.5f, random.nextFloat() - 0.5f };
+                const auto a = planned.reverb.process (x);
+                const auto b = plain.reverb.process (x);
+                ASSERT_EQ (a[0], b[0]) << n;
+                ASSERT_EQ (a[1], b[1]) << n;
             }
-
-            const StereoSample x { random.nextFloat() - 0.5f, random.nextFloat() - 0.5f };
-            const auto a = planned.reverb.process (x);
-            const auto b = plain.reverb.process (x);
-            ASSERT_EQ (a[0], b[0]) << n;
-            ASSERT_EQ (a[1], b[1]) << n;
         }
     }
 }

@@ -197,6 +197,23 @@ void VerrinReverb::plan (int n) noexcept
         }
 
         channel.swingReads.place (0, distances, (double) line.maxReadDistance(), writeIndices, line.getLength(), n);
+
+        // The loops are read before this sample's write, the pre-delay after it.
+        channel.loopReadsPlanned = true;
+
+        for (size_t i = 0; i < numLoops; ++i)
+            if (i != modulatedLoop)
+                channel.loopReadsPlanned = channel.loopReadsPlanned && n <= channel.lines[i].reachBack (channel.loopTaps[i]);
+
+        if (channel.loopReadsPlanned)
+            for (size_t i = 0; i < numLoops; ++i)
+                if (i != modulatedLoop)
+                    channel.lines[i].readAhead (channel.loopTaps[i], 0, n, channel.plannedLoopReads[i].data());
+
+        channel.preDelayPlanned = 1 + n <= channel.preDelayLine.reachBack (channel.preDelayTap);
+
+        if (channel.preDelayPlanned)
+            channel.preDelayLine.readAhead (channel.preDelayTap, 1, n, channel.plannedPreDelayed.data());
     }
 
     cursor.begin (n);
@@ -229,16 +246,18 @@ StereoSample VerrinReverb::process (const StereoSample& input) noexcept
 
 float VerrinReverb::step (Channel& channel, float input, int plannedSample) noexcept
 {
+    const auto t = (size_t) plannedSample;
     channel.preDelayLine.write (input);
-    const auto p = channel.preDelayLine.read (channel.preDelayTap);
+    const auto p = channel.preDelayPlanned ? channel.plannedPreDelayed[t] : channel.preDelayLine.read (channel.preDelayTap);
     channel.lfoPhase = nextLfoPhase (channel.lfoPhase);
 
     std::array<float, numLoops> y;
 
     for (size_t i = 0; i < numLoops; ++i)
     {
-        y[i] = i == modulatedLoop ? channel.lines[i].valueAt (channel.swingReads[(size_t) plannedSample])
-                                  : channel.lines[i].read (channel.loopTaps[i]);
+        y[i] = i == modulatedLoop        ? channel.lines[i].valueAt (channel.swingReads[t])
+             : channel.loopReadsPlanned ? channel.plannedLoopReads[i][t]
+                                        : channel.lines[i].read (channel.loopTaps[i]);
     }
 
     const auto c = couplingGain * (y[0] + y[1] + y[2]);

@@ -80,6 +80,14 @@ private:
         InterpolatedDelayLine::FixedTap preDelayTap;
         PlannedReads<(size_t) maxPlannedSamples> swingReads;   // the modulated loop's, sample by sample
 
+        // The fixed loops' reads and the pre-delay's output over the plan, found when it was
+        // placed where they reach back further than the plan runs (as they do unless the rate
+        // is very low).
+        std::array<std::array<float, (size_t) maxPlannedSamples>, numLoops> plannedLoopReads {};
+        std::array<float, (size_t) maxPlannedSamples> plannedPreDelayed {};
+        bool loopReadsPlanned = false;
+        bool preDelayPlanned = false;
+
         void prepare (double sampleRate);
         void reset() noexcept;
     };
