@@ -26,6 +26,11 @@ namespace correctlyRoundedTanhMethod
     /** |x| above this (≈ 9.01, as bits) rounds to ±1. */
     constexpr std::uint32_t saturatingBits = 0x41102cb3u;
 
+    /** The same bounds as magnitudes: 2⁻²⁵, 2⁻¹² and the float whose bits are saturatingBits. */
+    constexpr float tinyMagnitude = 0x1p-25f;
+    constexpr float smallMagnitude = 0x1p-12f;
+    constexpr float saturatingMagnitude = 0x1.205966p+3f;
+
     constexpr float minusOneThird = -0x1.555556p-2f;
     constexpr float belowOne = 0x1p-25f;
 

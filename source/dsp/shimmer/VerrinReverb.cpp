@@ -172,7 +172,7 @@ void VerrinReverb::plan (int n) noexcept
     for (auto& channel : channels)
     {
         // The LFO's float sines of the chunk in one batch, from a copy of its phase: the phase
-        // itself moves on in step(), sample by sample.
+        // itself moves on in readLoops(), sample by sample.
         float radians[maxPlannedSamples], sines[maxPlannedSamples];
         auto phase = channel.lfoPhase;
 
@@ -236,15 +236,23 @@ StereoSample VerrinReverb::process (const StereoSample& input) noexcept
         plan (1);
 
     const auto sample = cursor.take();
+
+    // Both sides' loops are soft-clipped at once: they are independent of each other.
+    std::array<float, numShimmerSides * numLoops> loopInputs, clipped;
     StereoSample out;
 
     for (size_t c = 0; c < channels.size(); ++c)
-        out[c] = step (channels[c], input[c], sample);
+        out[c] = readLoops (channels[c], input[c], sample, loopInputs.data() + c * numLoops);
+
+    tanhs (loopInputs.data(), clipped.data(), (int) clipped.size());
+
+    for (size_t c = 0; c < channels.size(); ++c)
+        writeLoops (channels[c], clipped.data() + c * numLoops);
 
     return out;
 }
 
-float VerrinReverb::step (Channel& channel, float input, int plannedSample) noexcept
+float VerrinReverb::readLoops (Channel& channel, float input, int plannedSample, float* loopInputs) noexcept
 {
     const auto t = (size_t) plannedSample;
     channel.preDelayLine.write (input);
@@ -262,16 +270,17 @@ float VerrinReverb::step (Channel& channel, float input, int plannedSample) noex
 
     const auto c = couplingGain * (y[0] + y[1] + y[2]);
 
-    const std::array<float, numLoops> m {
-        loopGains[0] * y[0] + inputGain * p + c,
-        loopGains[1] * y[1] + inputGain * p + c,
-        loopGains[2] * y[2] + c
-    };
-
-    for (size_t i = 0; i < numLoops; ++i)
-        channel.lines[i].write (channel.dcBlock[i].process (channel.damp[i].process (correctlyRoundedTanh (m[i]))));
+    loopInputs[0] = loopGains[0] * y[0] + inputGain * p + c;
+    loopInputs[1] = loopGains[1] * y[1] + inputGain * p + c;
+    loopInputs[2] = loopGains[2] * y[2] + c;
 
     return outputGains[0] * y[0] + outputGains[1] * y[1] + outputGains[2] * y[2];
+}
+
+void VerrinReverb::writeLoops (Channel& channel, const float* clipped) noexcept
+{
+    for (size_t i = 0; i < numLoops; ++i)
+        channel.lines[i].write (channel.dcBlock[i].process (channel.damp[i].process (clipped[i])));
 }
 
 } // namespace halcyne

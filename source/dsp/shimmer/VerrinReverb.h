@@ -97,8 +97,13 @@ private:
     /** The LFO phase one sample on. */
     double nextLfoPhase (double phase) const noexcept;
 
-    /** One sample of one side; plannedSample is its place in the plan. */
-    float step (Channel& channel, float input, int plannedSample) noexcept;
+    /** The first half of one side's sample (plannedSample is its place in the plan): takes the
+        input into the pre-delay, reads the loops and gives each loop's input before its soft
+        clip in loopInputs (numLoops of them). Returns the side's output. */
+    float readLoops (Channel& channel, float input, int plannedSample, float* loopInputs) noexcept;
+
+    /** The second half: each loop's soft-clipped input, damped and DC-blocked, into its line. */
+    void writeLoops (Channel& channel, const float* clipped) noexcept;
 
     Settings settings;
     double sampleRate = 44100.0;

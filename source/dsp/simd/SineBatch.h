@@ -70,6 +70,9 @@ struct SineKernelSet
     std::uint32_t (*grainMixes) (const float* history, int length, int firstNewIndex, const int* first, const int* second,
                                  const float* fraction, const float* window, float gain, int n, float* mixes) noexcept;
 
+    /** out[i] = correctlyRoundedTanh (x[i]): the soft clips of several independent loops at once. */
+    void (*tanhs) (const float* x, float* out, int n) noexcept;
+
     const char* instructionSet;
 };
 
@@ -116,6 +119,11 @@ inline std::uint32_t grainMixes (const float* history, int length, int firstNewI
                                  const float* fraction, const float* window, float gain, int n, float* mixes) noexcept
 {
     return sineKernels().grainMixes (history, length, firstNewIndex, first, second, fraction, window, gain, n, mixes);
+}
+
+inline void tanhs (const float* x, float* out, int n) noexcept
+{
+    sineKernels().tanhs (x, out, n);
 }
 
 } // namespace halcyne

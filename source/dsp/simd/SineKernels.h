@@ -20,6 +20,7 @@
 #include "KernelInline.h"
 #include "ReadPointKernel.h"
 #include "SineBatch.h"
+#include "TanhKernel.h"
 #include "primitives/FastSine.h"
 
 #include <xsimd/xsimd.hpp>
@@ -341,7 +342,7 @@ template <class Arch>
 constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
     return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &advanceHeads<Arch>,
-             &grainMixes<Arch>, name };
+             &grainMixes<Arch>, &tanhs<Arch>, name };
 }
 
 } // namespace halcyne::sineKernelCode
