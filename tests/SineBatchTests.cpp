@@ -1,7 +1,7 @@
-// The batched sines, head steps, read points, grain mixes and tanhs on every instruction set
-// this CPU runs, lane for lane against the scalar functions and the library: any difference
-// would make the sound depend on the CPU. The float sines follow glibc's algorithm, so they are only checked where
-// the library is glibc.
+// The batched sines, LFO phases, head steps, read points, grain mixes and tanhs on every
+// instruction set this CPU runs, lane for lane against the scalar functions and the library:
+// any difference would make the sound depend on the CPU. The float sines follow glibc's
+// algorithm, so they are only checked where the library is glibc.
 #include <gtest/gtest.h>
 
 #include "SameBits.h"
@@ -279,6 +279,51 @@ TEST_P (EveryKernelSet, TanhsAreTheSoftClipsTanhLaneForLane)
         else
             ASSERT_TRUE (sameBits (out[i], expected)) << kernels.instructionSet << ", x " << std::hexfloat << x[i]
                                                       << ": " << out[i] << " instead of " << expected;
+    }
+}
+
+TEST_P (EveryKernelSet, PhasesStepAndWrapAsEachLaneAlone)
+{
+    // Phases anywhere in a cycle, some just short of a whole one, with increments from tiny to
+    // nearly a cycle, for every number of lanes and samples: each lane's angles and its end
+    // phase are what stepping it alone gives.
+    const auto& kernels = *GetParam();
+    std::mt19937_64 random (17);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    constexpr float scale = 6.2831855f;
+
+    for (int lanes = 1; lanes <= sineBatch::maxPhaseLanes; ++lanes)
+    {
+        for (const auto n : { 1, 2, 7, 32 })
+        {
+            std::vector<double> phases ((size_t) lanes), increments ((size_t) lanes);
+
+            for (size_t j = 0; j < phases.size(); ++j)
+            {
+                increments[j] = j % 4 == 0 ? 0.9999 * unit (random) : j % 4 == 1 ? 1.0e-6 * unit (random) : 0.01 * unit (random);
+                phases[j] = j % 3 == 0 ? std::nextafter (1.0 - increments[j], 0.0) : j % 5 == 0 ? 0.0 : unit (random);
+            }
+
+            auto expectedPhases = phases;
+            std::vector<float> angles ((size_t) (lanes * n)), expected (angles.size());
+
+            for (int t = 0; t < n; ++t)
+                for (size_t j = 0; j < phases.size(); ++j)
+                {
+                    expected[(size_t) t * phases.size() + j] = scale * (float) expectedPhases[j];
+                    expectedPhases[j] += increments[j];
+                    if (expectedPhases[j] >= 1.0)
+                        expectedPhases[j] -= 1.0;
+                }
+
+            kernels.cyclesToAngles (phases.data(), increments.data(), lanes, n, scale, angles.data());
+
+            for (size_t k = 0; k < angles.size(); ++k)
+                ASSERT_TRUE (sameBits (angles[k], expected[k])) << kernels.instructionSet << ", " << lanes << " lanes, angle " << k;
+
+            for (size_t j = 0; j < phases.size(); ++j)
+                ASSERT_TRUE (sameBits (phases[j], expectedPhases[j])) << kernels.instructionSet << ", " << lanes << " lanes, phase " << j;
+        }
     }
 }
 

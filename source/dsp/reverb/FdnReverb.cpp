@@ -267,23 +267,18 @@ void FdnReverb::placeLineReads (int n) noexcept
     // Every wobble sine of the chunk in one run of batches; the phases themselves move on
     // to the end of the plan once it is taken.
     std::array<float, (size_t) (maxPlannedSamples * wobbles)> wobbleRadians, wobbleSines;
-    auto& fast = plannedEndFast;
-    auto& slow = plannedEndSlow;
-    fast = phaseFast;
-    slow = phaseSlow;
+    std::array<double, (size_t) wobbles> phases, increments;
+    std::copy (phaseFast.begin(), phaseFast.end(), phases.begin());
+    std::copy (phaseSlow.begin(), phaseSlow.end(), phases.begin() + numLines);
+    std::copy (phaseFastIncrement.begin(), phaseFastIncrement.end(), increments.begin());
+    std::copy (phaseSlowIncrement.begin(), phaseSlowIncrement.end(), increments.begin() + numLines);
 
-    for (int t = 0; t < n; ++t)
-    {
-        auto* radians = wobbleRadians.data() + t * wobbles;
+    // The phases step side by side, as advancePhases() steps each.
+    static_assert (wobbles <= sineBatch::maxPhaseLanes);
+    cyclesToAngles (phases.data(), increments.data(), wobbles, n, twoPi, wobbleRadians.data());
 
-        for (size_t i = 0; i < (size_t) numLines; ++i)
-        {
-            radians[i] = twoPi * (float) fast[i];
-            radians[numLines + i] = twoPi * (float) slow[i];
-        }
-
-        advancePhases (fast, slow);
-    }
+    std::copy (phases.begin(), phases.begin() + numLines, plannedEndFast.begin());
+    std::copy (phases.begin() + numLines, phases.end(), plannedEndSlow.begin());
 
     floatSines (wobbleRadians.data(), wobbleSines.data(), n * wobbles);
 

@@ -22,6 +22,9 @@ namespace sineBatch
     constexpr int maxHeadLanes = 32;
     constexpr int headLaneMultiple = 8;
 
+    /** Most LFO phases one cyclesToAngles() call steps. */
+    constexpr int maxPhaseLanes = 32;
+
     /** Runs step (first, count) over n lanes in batches of at most maxBatch. */
     template <typename Step>
     void inBatches (int n, Step&& step) noexcept
@@ -72,6 +75,12 @@ struct SineKernelSet
 
     /** out[i] = correctlyRoundedTanh (x[i]): the soft clips of several independent loops at once. */
     void (*tanhs) (const float* x, float* out, int n) noexcept;
+
+    /** LFO phases in cycles (at most sineBatch::maxPhaseLanes of them) over n samples: for each
+        t < n and lane j, angles[t · lanes + j] = scale · (float) phases[j], then phases[j] moves
+        on by increments[j] and loses a whole cycle once it reaches one. */
+    void (*cyclesToAngles) (double* phases, const double* increments, int lanes, int n, float scale,
+                            float* angles) noexcept;
 
     const char* instructionSet;
 };
@@ -124,6 +133,11 @@ inline std::uint32_t grainMixes (const float* history, int length, int firstNewI
 inline void tanhs (const float* x, float* out, int n) noexcept
 {
     sineKernels().tanhs (x, out, n);
+}
+
+inline void cyclesToAngles (double* phases, const double* increments, int lanes, int n, float scale, float* angles) noexcept
+{
+    sineKernels().cyclesToAngles (phases, increments, lanes, n, scale, angles);
 }
 
 } // namespace halcyne

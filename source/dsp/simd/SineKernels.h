@@ -17,6 +17,7 @@
 
 #include "GrainMixKernel.h"
 #include "HeadKernel.h"
+#include "PhaseKernel.h"
 #include "KernelInline.h"
 #include "ReadPointKernel.h"
 #include "SineBatch.h"
@@ -342,7 +343,7 @@ template <class Arch>
 constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
     return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &advanceHeads<Arch>,
-             &grainMixes<Arch>, &tanhs<Arch>, name };
+             &grainMixes<Arch>, &tanhs<Arch>, &cyclesToAngles<Arch>, name };
 }
 
 } // namespace halcyne::sineKernelCode
