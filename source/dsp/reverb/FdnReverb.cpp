@@ -98,10 +98,8 @@ void FdnReverb::prepare (double newSampleRate)
 
     for (int i = 0; i < numLines; ++i)
     {
-        phaseFast[(size_t) i] = initialFastPhase (i);
-        phaseSlow[(size_t) i] = initialSlowPhase (i);
-        phaseFastIncrement[(size_t) i] = fastRatesHz[(size_t) i] / sampleRate;
-        phaseSlowIncrement[(size_t) i] = slowRatesHz[(size_t) i] / sampleRate;
+        wobbleIncrements[(size_t) i] = fastRatesHz[(size_t) i] / sampleRate;
+        wobbleIncrements[(size_t) (numLines + i)] = slowRatesHz[(size_t) i] / sampleRate;
     }
 
     preDelayLine.prepare (sampleRate, preDelayCapacitySeconds);
@@ -162,8 +160,8 @@ void FdnReverb::reset() noexcept
 
     for (int i = 0; i < numLines; ++i)
     {
-        phaseFast[(size_t) i] = initialFastPhase (i);
-        phaseSlow[(size_t) i] = initialSlowPhase (i);
+        wobblePhases[(size_t) i] = initialFastPhase (i);
+        wobblePhases[(size_t) (numLines + i)] = initialSlowPhase (i);
     }
 
     preDelayLine.clear();
@@ -187,15 +185,12 @@ void FdnReverb::settlePlan() noexcept
     if (taken == cursor.numPlanned())
     {
         if (taken > 0)
-        {
-            phaseFast = plannedEndFast;
-            phaseSlow = plannedEndSlow;
-        }
+            wobblePhases = plannedEndPhases;
     }
     else
     {
         for (int t = 0; t < taken; ++t)
-            advancePhases (phaseFast, phaseSlow);
+            advancePhases (wobblePhases);
     }
 
     cursor.drop();
@@ -261,24 +256,16 @@ void FdnReverb::placeLineReads (int n) noexcept
     jassert (n > 0 && n <= maxPlannedSamples);
     settlePlan();
 
-    constexpr int wobbles = 2 * numLines;   // per sample: the fast ones, then the slow ones
+    constexpr int wobbles = numWobbles;   // per sample: the fast ones, then the slow ones
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
 
     // Every wobble sine of the chunk in one run of batches; the phases themselves move on
-    // to the end of the plan once it is taken.
+    // to the end of the plan once it is taken. They step side by side, as advancePhases()
+    // steps each.
     std::array<float, (size_t) (maxPlannedSamples * wobbles)> wobbleRadians, wobbleSines;
-    std::array<double, (size_t) wobbles> phases, increments;
-    std::copy (phaseFast.begin(), phaseFast.end(), phases.begin());
-    std::copy (phaseSlow.begin(), phaseSlow.end(), phases.begin() + numLines);
-    std::copy (phaseFastIncrement.begin(), phaseFastIncrement.end(), increments.begin());
-    std::copy (phaseSlowIncrement.begin(), phaseSlowIncrement.end(), increments.begin() + numLines);
-
-    // The phases step side by side, as advancePhases() steps each.
     static_assert (wobbles <= sineBatch::maxPhaseLanes);
-    cyclesToAngles (phases.data(), increments.data(), wobbles, n, twoPi, wobbleRadians.data());
-
-    std::copy (phases.begin(), phases.begin() + numLines, plannedEndFast.begin());
-    std::copy (phases.begin() + numLines, phases.end(), plannedEndSlow.begin());
+    plannedEndPhases = wobblePhases;
+    cyclesToAngles (plannedEndPhases.data(), wobbleIncrements.data(), wobbles, n, twoPi, wobbleRadians.data());
 
     floatSines (wobbleRadians.data(), wobbleSines.data(), n * wobbles);
 
@@ -306,15 +293,13 @@ void FdnReverb::placeLineReads (int n) noexcept
     cursor.begin (n);
 }
 
-void FdnReverb::advancePhases (std::array<double, numLines>& fast, std::array<double, numLines>& slow) const noexcept
+void FdnReverb::advancePhases (WobblePhases& phases) const noexcept
 {
-    for (size_t i = 0; i < (size_t) numLines; ++i)
+    for (size_t i = 0; i < phases.size(); ++i)
     {
-        slow[i] += phaseSlowIncrement[i];
-        fast[i] += phaseFastIncrement[i];
+        phases[i] += wobbleIncrements[i];
 
-        if (slow[i] >= 1.0) slow[i] -= 1.0;
-        if (fast[i] >= 1.0) fast[i] -= 1.0;
+        if (phases[i] >= 1.0) phases[i] -= 1.0;
     }
 }
 

@@ -53,8 +53,12 @@ public:
     int longestMemorySamples() const noexcept;
 
 private:
+    /** Each line's two wobbles: the fast ones of lines 0…15, then the slow ones. */
+    static constexpr int numWobbles = 2 * numLines;
+    using WobblePhases = std::array<double, (size_t) numWobbles>;
+
     /** Moves every wobble phase on by one sample. */
-    void advancePhases (std::array<double, numLines>& fast, std::array<double, numLines>& slow) const noexcept;
+    void advancePhases (WobblePhases& phases) const noexcept;
 
     /** Moves the wobble phases on past the planned samples process() has taken, and drops the
         plan. The phases stay put while a plan runs: plan() found where it ends. */
@@ -81,12 +85,9 @@ private:
     DelayLineBank<numLines> lines;
     OnePoleLowpass damping;                        // the coefficients every line's damper shares
     std::array<float, numLines> dampingState {};   // each line's damper
-    std::array<double, numLines> phaseFast {};   // cycles, at the start of the plan
-    std::array<double, numLines> phaseSlow {};   // cycles, at the start of the plan
-    std::array<double, numLines> plannedEndFast {};   // cycles, once the whole plan is taken
-    std::array<double, numLines> plannedEndSlow {};
-    std::array<double, numLines> phaseFastIncrement {};   // cycles per sample
-    std::array<double, numLines> phaseSlowIncrement {};
+    WobblePhases wobblePhases {};       // cycles, at the start of the plan
+    WobblePhases plannedEndPhases {};   // cycles, once the whole plan is taken
+    WobblePhases wobbleIncrements {};   // cycles per sample
     std::array<float, numLines> lineDelaySamples {};      // before modulation
     std::array<float, numLines> lineGains {};             // decay gain per pass
     std::array<InterpolatedDelayLine::FixedTap, numEarlyTaps> earlyTaps {};   // scaled with the room
