@@ -55,7 +55,7 @@ void windowsScalar (benchmark::State& state)
     {
         step (lanes);
         for (size_t i = 0; i < lanes.windows.size(); ++i)
-            lanes.windows[i] = sineToFloat (3.141592653589793 * lanes.positions[i] / lanes.length);
+            lanes.windows[i] = windowToFloat (lanes.positions[i], lanes.inverseLength);
         benchmark::DoNotOptimize (lanes.windows.data());
     }
 }
@@ -71,7 +71,7 @@ void windowsBatched (benchmark::State& state)
     for (auto _ : state)
     {
         step (lanes);
-        kernels->windowsToFloat (lanes.positions.data(), lanes.length, lanes.inverseLength, lanes.windows.data(),
+        kernels->windowsToFloat (lanes.positions.data(), lanes.inverseLength, lanes.windows.data(),
                                  (int) lanes.windows.size());
         benchmark::DoNotOptimize (lanes.windows.data());
     }

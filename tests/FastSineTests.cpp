@@ -1,6 +1,5 @@
-// The inlined sine against the library, over every domain the DSP feeds it. The bounds are in
-// ulps: of double for the polynomial, of float for what the DSP uses, which must be the
-// library's float every time.
+// The inlined sine against the library, over every domain the DSP feeds it, in float ulps from
+// the correctly rounded sine.
 #include <gtest/gtest.h>
 
 #include "primitives/FastSine.h"
@@ -16,13 +15,6 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 
-std::int64_t orderedBits (double x)
-{
-    std::int64_t i;
-    std::memcpy (&i, &x, sizeof i);
-    return i < 0 ? std::numeric_limits<std::int64_t>::min() - i : i;
-}
-
 std::int32_t orderedBits (float x)
 {
     std::int32_t i;
@@ -30,76 +22,118 @@ std::int32_t orderedBits (float x)
     return i < 0 ? std::numeric_limits<std::int32_t>::min() - i : i;
 }
 
-template <typename T>
-std::int64_t ulpsApart (T a, T b)
+std::int64_t ulpsApart (float a, float b)
 {
     const auto d = (std::int64_t) orderedBits (a) - (std::int64_t) orderedBits (b);
     return d < 0 ? -d : d;
 }
 
-struct ErrorSurvey
+/** The library's double sine rounded to float: the correctly rounded float but for a double
+    rounding, which can be half an ulp off. */
+float referenceSine (double x)
 {
-    std::int64_t doubleUlps = 0;   // of the double result
-    std::int64_t floatUlps = 0;    // once rounded to float
-    long samples = 0;
-};
+    return (float) std::sin (x);
+}
 
-struct DoubleDomain
+struct Domain
 {
     const char* usedBy;
-    double low, high;              // inclusive
+    double low, high;   // inclusive
 };
 
-ErrorSurvey surveyDouble (const DoubleDomain& domain)
+std::int64_t largestUlps (const Domain& domain)
 {
-    constexpr long steps = 2'000'000;
-    ErrorSurvey survey;
+    constexpr long steps = 4'000'000;
+    std::int64_t largest = 0;
 
-    auto check = [&survey] (double x)
-    {
-        const auto mine = halcyne::sine (x);
-        const auto library = std::sin (x);
-        survey.doubleUlps = std::max (survey.doubleUlps, ulpsApart (mine, library));
-        survey.floatUlps = std::max (survey.floatUlps, ulpsApart (halcyne::sineToFloat (x), (float) library));
-        ++survey.samples;
-    };
+    auto check = [&largest] (double x)
+    { largest = std::max (largest, ulpsApart (halcyne::sineToFloat (x), referenceSine (x))); };
 
     for (long i = 0; i <= steps; ++i)
         check (domain.low + (domain.high - domain.low) * (double) i / (double) steps);
 
-    // The places a folded argument is most fragile: either side of every half turn.
-    for (int turn = 0; turn * pi / 2 <= domain.high; ++turn)
-        for (auto x = turn * pi / 2, k = 0.0; k < 64; ++k, x = std::nextafter (x, 0.0))
-            if (x >= domain.low)
-                check (x), check (std::nextafter (turn * pi / 2, 10.0 + k));
+    // The places a folded argument is most fragile: either side of every quarter turn.
+    for (int quarter = -16; quarter <= 16; ++quarter)
+    {
+        const auto edge = quarter * pi / 2;
+        auto below = edge, above = edge;
 
-    return survey;
+        for (int k = 0; k < 64; ++k, below = std::nextafter (below, -100.0), above = std::nextafter (above, 100.0))
+            for (const auto x : { below, above })
+                if (x >= domain.low && x <= domain.high)
+                    check (x);
+    }
+
+    return largest;
 }
 } // namespace
 
-TEST (FastSine, AgreesWithTheLibraryOverEveryDoubleDomain)
+TEST (FastSine, IsWithinItsUlpsOfTheSineOverEveryDomain)
 {
-    const DoubleDomain domains[] {
+    const Domain domains[] {
         { "LFO phases, 0 to a full turn", 0.0, 2.0 * pi },
         { "grain windows, 0 to half a turn", 0.0, pi },
         { "negative arguments", -2.0 * pi, 0.0 },
-        { "up to the measured limit", 0.0, halcyne::fastSine::domainLimitRadians },
+        { "up to the measured limit", -halcyne::fastSine::domainLimitRadians, halcyne::fastSine::domainLimitRadians },
     };
 
     for (const auto& d : domains)
     {
         SCOPED_TRACE (d.usedBy);
-        const auto survey = surveyDouble (d);
-        EXPECT_LE (survey.doubleUlps, 60000) << "largest error of the polynomial, double ulps (2⁻³⁷ relative)";
-        EXPECT_EQ (survey.floatUlps, 0) << "largest error rounded to float, float ulps";
-        RecordProperty (std::string ("double_ulps ") + d.usedBy, (int) survey.doubleUlps);
+        const auto ulps = largestUlps (d);
+        EXPECT_LE (ulps, halcyne::fastSine::maxUlps);
+        RecordProperty (std::string ("float_ulps ") + d.usedBy, (int) ulps);
     }
+}
+
+TEST (FastSine, ThePolynomialIsWithinItsUlpsForEveryFoldedFloat)
+{
+    // Every 29th float of [0, π/2] (the sine is odd, and so is the polynomial, term by term).
+    const auto quarterTurn = (float) (pi / 2);
+    std::uint32_t last = 0;
+    std::memcpy (&last, &quarterTurn, sizeof last);
+    std::int64_t largest = 0;
+
+    for (std::uint32_t bits = 0; bits <= last; bits += 29)
+    {
+        float r = 0.0f;
+        std::memcpy (&r, &bits, sizeof r);
+        const auto sine = halcyne::fastSine::sineOfFolded (r);
+        largest = std::max (largest, ulpsApart (sine, referenceSine ((double) r)));
+        ASSERT_EQ (halcyne::fastSine::sineOfFolded (-r), -sine) << r;
+    }
+
+    EXPECT_LE (largest, halcyne::fastSine::maxUlps);
+    RecordProperty ("float_ulps", (int) largest);
+}
+
+TEST (FastSine, GrainWindowsKeepTheirPrecisionAtBothEnds)
+{
+    // A head sits in [0, size − 0.001]; near either end the window is tiny, and must still be
+    // within its ulps, relative to its own size.
+    std::int64_t largest = 0;
+
+    for (const auto size : { 1.0f, 480.0f, 3360.0f, 3361.5f, 9600.0f, 19200.0f })
+    {
+        const auto inverseLength = 1.0 / (double) size;
+
+        for (const auto position : { 0.0, 1.0e-6, 0.001, 0.5, 1.0, (double) size * 0.25, (double) size * 0.5,
+                                     (double) size - 1.0, (double) size - 0.5, (double) size - 0.001 })
+        {
+            if (position < 0.0 || position > (double) size - 0.001)
+                continue;
+
+            const auto window = halcyne::windowToFloat (position, inverseLength);
+            largest = std::max (largest, ulpsApart (window, referenceSine (pi * position / (double) size)));
+        }
+    }
+
+    EXPECT_LE (largest, halcyne::fastSine::maxUlps);
 }
 
 TEST (FastSine, ZeroAndNaNPassThrough)
 {
-    EXPECT_EQ (halcyne::sine (0.0), 0.0);
     EXPECT_EQ (halcyne::sineToFloat (0.0), 0.0f);
-    EXPECT_TRUE (std::isnan (halcyne::sine (std::numeric_limits<double>::quiet_NaN())));
     EXPECT_TRUE (std::isnan (halcyne::sineToFloat (std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE (std::isnan (halcyne::sineToFloat (std::numeric_limits<double>::infinity())));
 }

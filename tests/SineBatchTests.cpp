@@ -58,12 +58,12 @@ TEST_P (EveryKernelSet, SinesAndWindowsMatchTheScalarSineLaneForLane)
             }
 
             kernels.sinesToFloat (x, sines, n);
-            kernels.windowsToFloat (positions, length, 1.0 / length, windows, n);
+            kernels.windowsToFloat (positions, 1.0 / length, windows, n);
 
             for (int i = 0; i < n; ++i)
             {
                 ASSERT_TRUE (sameBits (sines[i], sineToFloat (x[i]))) << kernels.instructionSet << ", x " << x[i];
-                ASSERT_TRUE (sameBits (windows[i], sineToFloat (pi * positions[i] / length)))
+                ASSERT_TRUE (sameBits (windows[i], windowToFloat (positions[i], 1.0 / length)))
                     << kernels.instructionSet << ", position " << positions[i] << " of " << length;
             }
         }

@@ -127,7 +127,7 @@ void PitchShifterVoice::placeWindowsAndReads (const Job& job, const double* posi
     auto& plan = *job.plan;
     const auto lanes = n * numHeads;
 
-    windowsToFloat (positions, (double) voice.grainSize, voice.inverseGrainSize, plan.window.data(), lanes);
+    windowsToFloat (positions, voice.inverseGrainSize, plan.window.data(), lanes);
 
     int writeIndices[voiceStride];
 

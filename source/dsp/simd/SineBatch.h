@@ -8,9 +8,9 @@ namespace halcyne
 /** Many sines, grain-head steps and delay-line read points at once, across independent lanes
     (grain heads, LFOs), with the widest instruction set the CPU offers: AVX-512, or AVX2 with
     FMA, where present and chosen at run time, else the build's baseline (SSE2 on x86-64, NEON on
-    ARM64). Every lane's result is bit for bit what the scalar code (sineToFloat, the library's
-    float sine, a grain voice's head step, readPoint) gives, so the choice never changes the
-    sound. */
+    ARM64). Every lane's result is bit for bit what the scalar code (sineToFloat, windowToFloat,
+    the library's float sine, a grain voice's head step, readPoint) gives, so the choice never
+    changes the sound. */
 namespace sineBatch
 {
     /** Most lanes one call of a sine kernel takes. */
@@ -39,10 +39,8 @@ struct SineKernelSet
     /** out[i] = sineToFloat (x[i]). */
     void (*sinesToFloat) (const double* x, float* out, int n) noexcept;
 
-    /** out[i] = sineToFloat (π · positions[i] / length): sine windows over a grain. With
-        inverseLength = 1.0 / length, a set with fused multiply-adds finds the same quotient
-        without dividing. */
-    void (*windowsToFloat) (const double* positions, double length, double inverseLength, float* out, int n) noexcept;
+    /** out[i] = windowToFloat (positions[i], inverseLength): sine windows over a grain. */
+    void (*windowsToFloat) (const double* positions, double inverseLength, float* out, int n) noexcept;
 
     /** out[i] = std::sin (x[i]) for floats, as glibc's single-precision sine gives it on this
         CPU: bit for bit for every float of ±2π, and within an ulp out to ±120 (measured with
@@ -105,11 +103,11 @@ inline void sinesToFloat (const double* x, float* out, int n) noexcept
     sineBatch::inBatches (n, [&] (int first, int count) { kernels.sinesToFloat (x + first, out + first, count); });
 }
 
-inline void windowsToFloat (const double* positions, double length, double inverseLength, float* out, int n) noexcept
+inline void windowsToFloat (const double* positions, double inverseLength, float* out, int n) noexcept
 {
     const auto& kernels = sineKernels();
     sineBatch::inBatches (n, [&] (int first, int count)
-                          { kernels.windowsToFloat (positions + first, length, inverseLength, out + first, count); });
+                          { kernels.windowsToFloat (positions + first, inverseLength, out + first, count); });
 }
 
 inline void floatSines (const float* x, float* out, int n) noexcept

@@ -4,10 +4,8 @@
 // instruction set (SineKernelsBaseline.cpp, SineKernelsAvx2.cpp, SineKernelsAvx512.cpp).
 // Include it nowhere else.
 //
-// Each lane evaluates the polynomial of the scalar sine() in primitives/FastSine.h; where the
-// instruction set has fused multiply-adds, the Horner steps use them. Either way a lane is
-// within the guard of the true sine, so its float is the library's float, as the scalar one
-// is: the instruction set never changes the result.
+// Each lane takes the steps of the scalar sineToFloat() in primitives/FastSine.h in their order,
+// each rounded on its own, so the instruction set never changes the result.
 //
 // Only templates on the instruction set and plain loops live here: a file compiled for AVX2 or
 // AVX-512 must not emit an ordinary inline function that a baseline caller could end up using.
@@ -26,8 +24,8 @@
 
 #include <xsimd/xsimd.hpp>
 
-#if XSIMD_WITH_AVX512F
- #include <immintrin.h>
+#if XSIMD_WITH_SSE2
+ #include <immintrin.h>   // every x86 instruction set's intrinsics; a kernel uses only its own
 #endif
 
 #include <cmath>
@@ -48,14 +46,6 @@ constexpr bool isAvx512 = std::is_base_of_v<xsimd::avx512f, Arch>;
 template <class Arch>
 constexpr bool isAvx512 = false;
 #endif
-
-/** True where a multiply-add below is a single fused instruction. */
-template <class Arch>
-constexpr bool fusesMultiplyAdd = std::is_same_v<Arch, xsimd::fma3<xsimd::avx2>> || isAvx512<Arch>
-#if XSIMD_WITH_NEON64
-                                  || std::is_same_v<Arch, xsimd::neon64>
-#endif
-    ;
 
 /** a · b + c, rounded once where the instruction set fuses it. (The xsimd of Debian 12 leaves
     AVX-512 to the unfused generic form, so AVX-512 asks for the instruction itself.) */
@@ -78,180 +68,133 @@ HALCYNE_KERNEL_INLINE Doubles<Arch> negatedMultiplyAdd (const Doubles<Arch>& a, 
     return multiplyAdd<Arch> (-a, b, c);
 }
 
-/** sine() on every lane of G batches at once: the batches' chains interleave, so the
-    polynomial's latency is paid once per group rather than once per batch. x and s hold
-    G · width doubles each, aligned. */
-template <class Arch, std::size_t G>
-HALCYNE_KERNEL_INLINE void sineGroup (const double* x, double* s) noexcept
+/** Two batches of doubles rounded to floats, side by side in one batch of floats. */
+template <class Arch>
+HALCYNE_KERNEL_INLINE xsimd::batch<float, Arch> narrowed (const Doubles<Arch>& low, const Doubles<Arch>& high) noexcept
+{
+#if XSIMD_WITH_AVX512F
+    if constexpr (isAvx512<Arch>)
+    {
+        const auto lowHalf = _mm512_castps_pd (_mm512_castps256_ps512 (_mm512_cvtpd_ps (low)));
+        return _mm512_castpd_ps (_mm512_insertf64x4 (lowHalf, _mm256_castps_pd (_mm512_cvtpd_ps (high)), 1));
+    }
+    else
+#endif
+#if XSIMD_WITH_SSE2
+    if constexpr (std::is_base_of_v<xsimd::avx, Arch>)
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (low)), _mm256_cvtpd_ps (high), 1);
+    else if constexpr (std::is_base_of_v<xsimd::sse2, Arch>)
+        return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+    else
+#endif
+    {
+        constexpr auto width = Doubles<Arch>::size;
+        alignas (64) double lanes[2 * width];
+        alignas (64) float floats[2 * width];
+        low.store_aligned (lanes);
+        high.store_aligned (lanes + width);
+
+        for (std::size_t i = 0; i < 2 * width; ++i)
+            floats[i] = (float) lanes[i];
+
+        return xsimd::batch<float, Arch>::load_aligned (floats);
+    }
+}
+
+/** x less a whole number of half turns, negated for an odd number: fastSine::folded(). */
+template <class Arch>
+HALCYNE_KERNEL_INLINE Doubles<Arch> folded (const Doubles<Arch>& x) noexcept
 {
     using namespace fastSine;
     using B = Doubles<Arch>;
-    constexpr std::size_t width = B::size;
+    using Bits = xsimd::batch<std::uint64_t, Arch>;
 
     const B shift (roundingShift);
-    B turns[G], r[G], r2[G], p[G];
+    const auto shifted = x * B (inversePi) + shift;
+    const auto turns = shifted - shift;
+    const auto r = (x - turns * B (piHigh)) - turns * B (piLow);
 
-    for (std::size_t g = 0; g < G; ++g)
-    {
-        const auto xs = B::load_aligned (x + g * width);
-        turns[g] = (xs * B (inversePi) + shift) - shift;
-        r[g] = (xs - turns[g] * B (piHigh)) - turns[g] * B (piLow);
-        r2[g] = r[g] * r[g];
-        p[g] = B (c15);
-    }
-
-    constexpr double coefficients[] { c13, c11, c9, c7, c5, c3 };
-
-    for (const auto c : coefficients)
-        for (std::size_t g = 0; g < G; ++g)
-            p[g] = multiplyAdd<Arch> (p[g], r2[g], B (c));
-
-    for (std::size_t g = 0; g < G; ++g)
-    {
-        const auto sine = r[g] + r[g] * r2[g] * p[g];
-
-        // turns is a whole number: it is odd when halving and rounding leaves a remainder.
-        const auto halfTurns = (turns[g] * B (0.5) + shift) - shift;
-        const auto odd = turns[g] != halfTurns * B (2.0);
-        xsimd::select (odd, -sine, sine).store_aligned (s + g * width);
-    }
+    // An odd number of half turns (the lowest bit of shifted) flips the sign.
+    const auto sign = xsimd::bitwise_cast<Bits> (shifted) << 63;
+    return xsimd::bitwise_cast<B> (xsimd::bitwise_cast<Bits> (r) ^ sign);
 }
 
-/** sine() on the first n of x (aligned, zero-padded to whole batches) into s. */
+/** sineToFloat() of n doubles (n ≤ sineBatch::maxBatch; x aligned and readable, with any finite
+    values, up to a whole number of float batches) into out. Each lane takes the scalar steps in
+    their order, each rounded on its own: the fold in doubles, then the polynomial in floats,
+    twice as many lanes at a time. */
 template <class Arch>
-HALCYNE_KERNEL_INLINE void sines (const double* x, double* s, int n) noexcept
+HALCYNE_KERNEL_INLINE void sinesOf (const double* x, float* out, int n) noexcept
 {
-    constexpr int width = (int) Doubles<Arch>::size;
-    const auto batches = (n + width - 1) / width;
-    int b = 0;
+    using namespace fastSine;
+    using B = Doubles<Arch>;
+    using F = xsimd::batch<float, Arch>;
+    constexpr int width = (int) B::size;
+    constexpr int floatWidth = (int) F::size;
+    static_assert (floatWidth == 2 * width, "a float batch holds two double batches");
+    static_assert (sineBatch::maxBatch % floatWidth == 0, "the callers' lanes fill whole float batches");
 
-    for (; b + 4 <= batches; b += 4)
-        sineGroup<Arch, 4> (x + b * width, s + b * width);
-
-    if (b + 2 <= batches)
+    for (int i = 0; i < n; i += floatWidth)
     {
-        sineGroup<Arch, 2> (x + b * width, s + b * width);
-        b += 2;
+        const auto r = narrowed<Arch> (folded<Arch> (B::load_aligned (x + i)), folded<Arch> (B::load_aligned (x + i + width)));
+        const auto r2 = r * r;
+        auto p = F (s9);
+        p = p * r2 + F (s7);
+        p = p * r2 + F (s5);
+        p = p * r2 + F (s3);
+        const auto sine = r + r * r2 * p;
+
+        if (i + floatWidth <= n)
+        {
+            sine.store_unaligned (out + i);
+        }
+        else
+        {
+            alignas (64) float last[F::size];
+            sine.store_aligned (last);
+
+            for (int k = i; k < n; ++k)
+                out[k] = last[k - i];
+        }
     }
-
-    if (b < batches)
-        sineGroup<Arch, 1> (x + b * width, s + b * width);
-}
-
-/** Rounds each s[i] to float where s ± guard·|s| round alike; the other indices go to ask.
-    Returns how many were asked. Both loops vectorise; the last one runs only when some lane
-    sits near the middle of two floats. */
-template <class Arch>
-HALCYNE_KERNEL_INLINE int roundOrAsk (const double* s, int n, double guard, float* out, int* ask) noexcept
-{
-    using Floats = xsimd::batch<float, Arch>;
-    constexpr int width = (int) Floats::size;
-    alignas (64) float below[sineBatch::maxBatch];
-    alignas (64) float above[sineBatch::maxBatch];
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto margin = guard * __builtin_fabs (s[i]);
-        below[i] = (float) (s[i] - margin);
-        above[i] = (float) (s[i] + margin);
-    }
-
-    for (int i = n; i % width != 0; ++i)   // the last batch's spare lanes agree
-        below[i] = above[i] = 0.0f;
-
-    auto split = xsimd::batch_bool<float, Arch> (false);
-
-    for (int i = 0; i < n; i += width)
-    {
-        const auto b = Floats::load_aligned (below + i), a = Floats::load_aligned (above + i);
-        split = split | (b < a) | (b > a);
-    }
-
-    for (int i = 0; i < n; ++i)
-        out[i] = below[i];
-
-    if (! xsimd::any (split))
-        return 0;
-
-    int asked = 0;
-
-    for (int i = 0; i < n; ++i)
-        if (below[i] < above[i] || below[i] > above[i])
-            ask[asked++] = i;
-
-    return asked;
 }
 
 template <class Arch>
 void sinesToFloat (const double* x, float* out, int n) noexcept
 {
-    constexpr int width = (int) Doubles<Arch>::size;
+    constexpr int floatWidth = (int) xsimd::batch<float, Arch>::size;
     alignas (64) double lanes[sineBatch::maxBatch];
-    alignas (64) double s[sineBatch::maxBatch];
-    int ask[sineBatch::maxBatch];
 
     for (int i = 0; i < n; ++i)
         lanes[i] = x[i];
 
-    for (int i = n; i % width != 0; ++i)   // the last batch's spare lanes
+    for (int i = n; i % floatWidth != 0; ++i)   // the last batch's spare lanes
         lanes[i] = 0.0;
 
-    sines<Arch> (lanes, s, n);
-    const auto asked = roundOrAsk<Arch> (s, n, fastSine::roundingGuard, out, ask);
-
-    for (int k = 0; k < asked; ++k)
-        out[ask[k]] = (float) __builtin_sin (x[ask[k]]);
-}
-
-/** a / b rounded once, as the division gives it. With fused multiply-adds and y = 1 / b (itself
-    rounded once), the product a · y is corrected by its exact remainder a − b · (a · y):
-    Markstein's theorem makes the result the correctly rounded quotient for any a and b away from
-    overflow and underflow. Without them, the division. */
-template <class Arch>
-HALCYNE_KERNEL_INLINE Doubles<Arch> quotient (const Doubles<Arch>& a, const Doubles<Arch>& b, const Doubles<Arch>& y) noexcept
-{
-    if constexpr (fusesMultiplyAdd<Arch>)
-    {
-        const auto q = a * y;
-        return multiplyAdd<Arch> (negatedMultiplyAdd<Arch> (q, b, a), y, q);
-    }
-    else
-    {
-        (void) y;
-        return a / b;
-    }
+    sinesOf<Arch> (lanes, out, n);
 }
 
 template <class Arch>
-void windowsToFloat (const double* positions, double length, double inverseLength, float* out, int n) noexcept
+void windowsToFloat (const double* positions, double inverseLength, float* out, int n) noexcept
 {
     using B = Doubles<Arch>;
     constexpr int width = (int) B::size;
+    constexpr int floatWidth = (int) xsimd::batch<float, Arch>::size;
     alignas (64) double arguments[sineBatch::maxBatch];
-    alignas (64) double s[sineBatch::maxBatch];
-    int ask[sineBatch::maxBatch];
-    const B lengths (length), inverseLengths (inverseLength);
+    const B pi (fastSine::pi), inverseLengths (inverseLength);
+    int i = 0;
 
-    for (int i = 0; i < n; i += width)
-    {
-        if (i + width <= n)
-        {
-            // As the scalar π · p / length: the product first, then the quotient.
-            const auto a = quotient<Arch> (B (fastSine::pi) * B::load_unaligned (positions + i), lengths, inverseLengths);
-            a.store_aligned (arguments + i);
-        }
-        else
-        {
-            for (int k = i; k < i + width; ++k)   // the spare lanes of the last batch take 0
-                arguments[k] = k < n ? fastSine::pi * positions[k] / length : 0.0;
-        }
-    }
+    // As the scalar π · p · (1 / length), in that order.
+    for (; i + width <= n; i += width)
+        (pi * B::load_unaligned (positions + i) * inverseLengths).store_aligned (arguments + i);
 
-    sines<Arch> (arguments, s, n);
-    const auto asked = roundOrAsk<Arch> (s, n, fastSine::roundingGuard, out, ask);
+    for (; i < n; ++i)
+        arguments[i] = fastSine::pi * positions[i] * inverseLength;
 
-    for (int k = 0; k < asked; ++k)
-        out[ask[k]] = (float) __builtin_sin (arguments[ask[k]]);
+    for (; i % floatWidth != 0; ++i)   // the last batch's spare lanes
+        arguments[i] = 0.0;
+
+    sinesOf<Arch> (arguments, out, n);
 }
 
 /** The single-precision sine of GNU libc (2.28 and later), lane for lane: the float is widened
