@@ -13,6 +13,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxsimd-dev
   clang libclang-rt-14-dev
+  g++-aarch64-linux-gnu
   xvfb xauth xdotool imagemagick x11-apps
   sox
 )

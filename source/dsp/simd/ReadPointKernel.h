@@ -130,6 +130,11 @@ HALCYNE_KERNEL_INLINE void readPointStep (const double* distances, double maxDis
 #else
 template <class Arch>
 constexpr bool batchesReadPoints = false;
+
+/** Elsewhere readPoints() takes its lanes one by one; the batched step is never instantiated. */
+template <class Arch>
+void readPointStep (const double* distances, double maxDistance, const int* writeIndices, int length, int* first,
+                    int* second, float* fraction) noexcept;
 #endif
 
 /** Where each lane's read falls: readPoint (writeIndices[i], length, jlimit (0, maxDistance,
