@@ -15,6 +15,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
+
+#if XSIMD_WITH_AVX512F
+ #include <immintrin.h>
+#endif
 
 namespace halcyne::sineKernelCode
 {
@@ -64,14 +69,27 @@ int advanceHeads (double* heads, const double* steps, const double* sizes, const
             // As jlimit (0, last, moved) for a moved that is known not to be below 0.
             head[b] = xsimd::select (last[b] < moved[b], last[b], moved[b]);
 
-            alignas (64) double placed[(std::size_t) width];
-            head[b].store_aligned (placed);
+            const auto placed = [&] (int lane)
+            { return positions + (lane / headsPerVoice) * voiceStride + t * headsPerVoice + lane % headsPerVoice; };
 
-            for (int q = 0; q < width; q += lanesPerStore)
+            if constexpr (width <= headsPerVoice)
             {
-                const auto lane = b * width + q;
-                std::memcpy (positions + (lane / headsPerVoice) * voiceStride + t * headsPerVoice + lane % headsPerVoice,
-                             placed + q, sizeof (double) * (size_t) lanesPerStore);
+                head[b].store_unaligned (placed (b * width));   // a batch's lanes are one voice's heads
+            }
+#if XSIMD_WITH_AVX512F
+            else if constexpr (std::is_base_of_v<xsimd::avx512f, Arch> && width == 2 * headsPerVoice)
+            {
+                _mm256_storeu_pd (placed (b * width), _mm512_castpd512_pd256 (head[b]));
+                _mm256_storeu_pd (placed (b * width + headsPerVoice), _mm512_extractf64x4_pd (head[b], 1));
+            }
+#endif
+            else
+            {
+                alignas (64) double lanesNow[(std::size_t) width];
+                head[b].store_aligned (lanesNow);
+
+                for (int q = 0; q < width; q += lanesPerStore)
+                    std::memcpy (placed (b * width + q), lanesNow + q, sizeof (double) * (size_t) lanesPerStore);
             }
         }
     }
