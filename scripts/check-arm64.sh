@@ -22,6 +22,7 @@ compile() {
   "$CROSS_CXX" -std=c++17 -O2 -ffp-contract=off -Wall -Wextra "${INCLUDES[@]}" \
     -DJUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 -c "$1" -o "$OUT/$(basename "$1").o"
 }
+
 failed=0
 for source in "${SOURCES[@]}"; do
   if ! compile "$source"; then
