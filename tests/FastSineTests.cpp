@@ -2,6 +2,7 @@
 // the correctly rounded sine.
 #include <gtest/gtest.h>
 
+#include "FloatUlps.h"
 #include "primitives/FastSine.h"
 
 #include <algorithm>
@@ -14,19 +15,6 @@
 namespace
 {
 constexpr double pi = 3.141592653589793;
-
-std::int32_t orderedBits (float x)
-{
-    std::int32_t i;
-    std::memcpy (&i, &x, sizeof i);
-    return i < 0 ? std::numeric_limits<std::int32_t>::min() - i : i;
-}
-
-std::int64_t ulpsApart (float a, float b)
-{
-    const auto d = (std::int64_t) orderedBits (a) - (std::int64_t) orderedBits (b);
-    return d < 0 ? -d : d;
-}
 
 /** The library's double sine rounded to float: the correctly rounded float but for a double
     rounding, which can be half an ulp off. */

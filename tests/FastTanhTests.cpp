@@ -2,6 +2,7 @@
 // rounded against a double reference, and within the library's own error of the library.
 #include <gtest/gtest.h>
 
+#include "FloatUlps.h"
 #include "primitives/FastTanh.h"
 
 #include <algorithm>
@@ -18,19 +19,6 @@ float fromBits (std::uint32_t bits)
     float x;
     std::memcpy (&x, &bits, sizeof x);
     return x;
-}
-
-std::int64_t orderedBits (float x)
-{
-    std::int32_t i;
-    std::memcpy (&i, &x, sizeof i);
-    return i < 0 ? (std::int64_t) std::numeric_limits<std::int32_t>::min() - i : i;
-}
-
-std::int64_t ulpsApart (float a, float b)
-{
-    const auto d = orderedBits (a) - orderedBits (b);
-    return d < 0 ? -d : d;
 }
 
 /** The correctly rounded float of tanh x, or NaN where the double tanh sits too near the middle

@@ -9,9 +9,9 @@
 //
 // Only templates on the instruction set and plain loops live here: a file compiled for AVX2 or
 // AVX-512 must not emit an ordinary inline function that a baseline caller could end up using.
-// That is why the library's sine and fabs are called through the compiler's builtins: std::sin
-// (float) and std::abs (double) are inline wrappers, which an unoptimised build would leave
-// out of line, compiled for the wider set.
+// That is why the library's float sine is called through the compiler's builtin: std::sin
+// (float) is an inline wrapper, which an unoptimised build would leave out of line, compiled
+// for the wider set.
 
 #include "GrainMixKernel.h"
 #include "HeadKernel.h"
