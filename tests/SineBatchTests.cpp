@@ -160,23 +160,25 @@ TEST_P (EveryKernelSet, ReadPointsAreTheScalarReadPointsLaneForLane)
 
 TEST_P (EveryKernelSet, GrainMixesAreTheScalarMixesAndKnowWhichWait)
 {
-    // Plans of every length over a random history, with the plan's first new index anywhere
-    // (so that its writes wrap past the end of the line), and heads that read far back, just
-    // behind the first new index, on it, or on samples the plan writes. Each sample's mix is
-    // the voice's mix, and it waits exactly when one of its heads reads a sample the plan writes
-    // before it.
+    // Plans of every length over a random history (its first sample repeated past its end), with
+    // the plan's first new index anywhere (so that its writes wrap past the end of the line), and
+    // heads that read far back, just behind the first new index, on it, on samples the plan
+    // writes, or at the end of the line. Each sample's mix is the voice's mix, and it waits
+    // exactly when one of its heads reads a sample the plan writes before it.
     const auto& kernels = *GetParam();
     constexpr int heads = sineBatch::headsPerVoice;
     std::mt19937_64 random (9);
 
     for (const auto length : { 40, 16807 })
     {
-        std::vector<float> history ((size_t) length);
+        std::vector<float> history ((size_t) length + 1);
         std::uniform_real_distribution<float> sample (-1.0f, 1.0f), unit (0.0f, 1.0f);
         std::uniform_int_distribution<int> anyIndex (0, length - 1), near (-3, 34);
 
         for (auto& x : history)
             x = sample (random);
+
+        history.back() = history.front();
 
         for (int n = 1; n <= 32; ++n)
         {
@@ -187,15 +189,17 @@ TEST_P (EveryKernelSet, GrainMixesAreTheScalarMixesAndKnowWhichWait)
 
                 for (size_t lane = 0; lane < first.size(); ++lane)
                 {
-                    const auto index = lane % 3 == 0 ? anyIndex (random) : (firstNew + near (random) + length) % length;
+                    const auto index = lane % 3 == 0   ? anyIndex (random)
+                                     : lane % 13 == 1 ? length - 1
+                                                      : (firstNew + near (random) + length) % length;
                     first[lane] = index;
                     second[lane] = (index + 1) % length;
                     fraction[lane] = lane % 7 == 0 ? 0.0f : unit (random);
                     window[lane] = lane % 11 == 0 ? 0.0f : unit (random);
                 }
 
-                const auto waiting = kernels.grainMixes (history.data(), length, firstNew, first.data(), second.data(),
-                                                         fraction.data(), window.data(), 0.5f, n, mixes.data());
+                const auto waiting = kernels.grainMixes (history.data(), length, firstNew, first.data(), fraction.data(),
+                                                         window.data(), 0.5f, n, mixes.data());
 
                 for (int t = 0; t < n; ++t)
                 {

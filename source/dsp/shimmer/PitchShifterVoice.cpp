@@ -140,8 +140,8 @@ void PitchShifterVoice::placeWindowsAndReads (const Job& job, const double* posi
     // reads only older samples will read.
     if (firstWrites == 1)
         plan.waiting = grainMixes (history.samples(), history.getLengthSamples(), history.writeIndexAfter (0),
-                                   plan.reads.first.data(), plan.reads.second.data(), plan.reads.fraction.data(),
-                                   plan.window.data(), headSumGain, n, plan.mixes.data());
+                                   plan.reads.first.data(), plan.reads.fraction.data(), plan.window.data(), headSumGain,
+                                   n, plan.mixes.data());
     else
         plan.waiting = ~0u;
 }

@@ -64,11 +64,12 @@ struct SineKernelSet
 
     /** The mixes of a grain voice's planned samples, heads in lanes 4t … 4t + 3 of sample t < n
         (n ≤ 32): mixes[t] = gain · Σₖ value · window[4t + k], added in head order to 0, where
-        value is the history's interpolated read at first, second and fraction, as
-        InterpolatedDelayLine::ReadPoint::valueIn gives it. The history is read as it is; the
-        plan writes sample t's input at t writes after firstNewIndex. Returns bit t set where
-        sample t reads an index written so (mixes[t] is then stale). */
-    std::uint32_t (*grainMixes) (const float* history, int length, int firstNewIndex, const int* first, const int* second,
+        value is the history's interpolated read at first and fraction, between first and the
+        sample after it, as InterpolatedDelayLine::ReadPoint::valueIn gives it. The history holds
+        length + 1 samples, the last a copy of the first, and is read as it is; the plan writes
+        sample t's input at t writes after firstNewIndex. Returns bit t set where sample t reads
+        an index written so (mixes[t] is then stale). */
+    std::uint32_t (*grainMixes) (const float* history, int length, int firstNewIndex, const int* first,
                                  const float* fraction, const float* window, float gain, int n, float* mixes) noexcept;
 
     /** out[i] = correctlyRoundedTanh (x[i]): the soft clips of several independent loops at once. */
@@ -122,10 +123,10 @@ inline void readPoints (const double* distances, double maxDistance, const int* 
     sineKernels().readPoints (distances, maxDistance, writeIndices, length, first, second, fraction, n);
 }
 
-inline std::uint32_t grainMixes (const float* history, int length, int firstNewIndex, const int* first, const int* second,
+inline std::uint32_t grainMixes (const float* history, int length, int firstNewIndex, const int* first,
                                  const float* fraction, const float* window, float gain, int n, float* mixes) noexcept
 {
-    return sineKernels().grainMixes (history, length, firstNewIndex, first, second, fraction, window, gain, n, mixes);
+    return sineKernels().grainMixes (history, length, firstNewIndex, first, fraction, window, gain, n, mixes);
 }
 
 inline void tanhs (const float* x, float* out, int n) noexcept
