@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -95,20 +97,29 @@ TEST (FastSine, ThePolynomialIsWithinItsUlpsForEveryFoldedFloat)
     RecordProperty ("float_ulps", (int) largest);
 }
 
-TEST (FastSine, GrainWindowsKeepTheirPrecisionAtBothEnds)
+TEST (FastSine, GrainWindowsAreWithinTheirUlpsAcrossTheGrainAndAtBothEnds)
 {
-    // A head sits in [0, size − 0.001]; near either end the window is tiny, and must still be
-    // within its ulps, relative to its own size.
+    // A head sits in [0, size − 0.001]: swept across the grain (both halves, and the middle,
+    // where the window turns to its mirror), and next to either end, where the window is tiny
+    // and must still be within its ulps, relative to its own size.
     std::int64_t largest = 0;
+    std::mt19937_64 random (17);
 
     for (const auto size : { 1.0f, 480.0f, 3360.0f, 3361.5f, 9600.0f, 19200.0f })
     {
         const auto inverseLength = 1.0 / (double) size;
+        const auto last = (double) size - 0.001;
+        std::uniform_real_distribution<double> anywhere (0.0, last);
+        std::vector<double> positions { 0.0, 1.0e-6, 0.001, 0.5, 1.0, (double) size * 0.25, (double) size * 0.5,
+                                        std::nextafter ((double) size * 0.5, 0.0), std::nextafter ((double) size * 0.5, last),
+                                        (double) size - 1.0, (double) size - 0.5, last };
 
-        for (const auto position : { 0.0, 1.0e-6, 0.001, 0.5, 1.0, (double) size * 0.25, (double) size * 0.5,
-                                     (double) size - 1.0, (double) size - 0.5, (double) size - 0.001 })
+        for (int i = 0; i < 20000; ++i)
+            positions.push_back (anywhere (random));
+
+        for (const auto position : positions)
         {
-            if (position < 0.0 || position > (double) size - 0.001)
+            if (position < 0.0 || position > last)
                 continue;
 
             const auto window = halcyne::windowToFloat (position, inverseLength);
@@ -117,6 +128,7 @@ TEST (FastSine, GrainWindowsKeepTheirPrecisionAtBothEnds)
     }
 
     EXPECT_LE (largest, halcyne::fastSine::maxUlps);
+    RecordProperty ("float_ulps", (int) largest);
 }
 
 TEST (FastSine, ZeroAndNaNPassThrough)

@@ -79,10 +79,15 @@ inline float sineToFloat (double x) noexcept
     return fastSine::sineOfFolded ((float) fastSine::folded (x));
 }
 
-/** The sine window over a grain, sin (π · position / length), given 1 / length. */
+/** The sine window over a grain, sin (π · position / length), given 1 / length, for a position
+    in [0, length]. The window is symmetric about the middle of the grain: past the middle it is
+    taken at the mirrored position, so that its argument stays in [0, π/2] and needs no fold.
+    (1 − u is exact for u ≥ ½, and keeps the window's relative precision next to the far end.) */
 inline float windowToFloat (double position, double inverseLength) noexcept
 {
-    return sineToFloat (fastSine::pi * position * inverseLength);
+    const auto u = position * inverseLength;
+    const auto fromNearerEnd = 1.0 - u < u ? 1.0 - u : u;
+    return fastSine::sineOfFolded ((float) (fastSine::pi * fromNearerEnd));
 }
 
 } // namespace halcyne

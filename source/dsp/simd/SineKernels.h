@@ -122,8 +122,9 @@ HALCYNE_KERNEL_INLINE Doubles<Arch> folded (const Doubles<Arch>& x) noexcept
 /** sineToFloat() of n doubles (n ≤ sineBatch::maxBatch; x aligned and readable, with any finite
     values, up to a whole number of float batches) into out. Each lane takes the scalar steps in
     their order, each rounded on its own: the fold in doubles, then the polynomial in floats,
-    twice as many lanes at a time. */
-template <class Arch>
+    twice as many lanes at a time. Arguments already in [−π/2, π/2] skip the fold (foldFirst
+    false): fastSine::sineOfFolded() of each, rounded to float. */
+template <class Arch, bool foldFirst = true>
 HALCYNE_KERNEL_INLINE void sinesOf (const double* x, float* out, int n) noexcept
 {
     using namespace fastSine;
@@ -136,7 +137,15 @@ HALCYNE_KERNEL_INLINE void sinesOf (const double* x, float* out, int n) noexcept
 
     for (int i = 0; i < n; i += floatWidth)
     {
-        const auto r = narrowed<Arch> (folded<Arch> (B::load_aligned (x + i)), folded<Arch> (B::load_aligned (x + i + width)));
+        auto low = B::load_aligned (x + i), high = B::load_aligned (x + i + width);
+
+        if constexpr (foldFirst)
+        {
+            low = folded<Arch> (low);
+            high = folded<Arch> (high);
+        }
+
+        const auto r = narrowed<Arch> (low, high);
         const auto r2 = r * r;
         auto p = F (s9);
         p = p * r2 + F (s7);
@@ -184,17 +193,25 @@ void windowsToFloat (const double* positions, double inverseLength, float* out, 
     const B pi (fastSine::pi), inverseLengths (inverseLength);
     int i = 0;
 
-    // As the scalar π · p · (1 / length), in that order.
+    // As windowToFloat(): π times the position's share of the grain from its nearer end.
     for (; i + width <= n; i += width)
-        (pi * B::load_unaligned (positions + i) * inverseLengths).store_aligned (arguments + i);
+    {
+        const auto u = B::load_unaligned (positions + i) * inverseLengths;
+        const auto mirrored = B (1.0) - u;
+        (pi * xsimd::select (mirrored < u, mirrored, u)).store_aligned (arguments + i);
+    }
 
     for (; i < n; ++i)
-        arguments[i] = fastSine::pi * positions[i] * inverseLength;
+    {
+        const auto u = positions[i] * inverseLength;
+        arguments[i] = fastSine::pi * (1.0 - u < u ? 1.0 - u : u);
+    }
 
     for (; i % floatWidth != 0; ++i)   // the last batch's spare lanes
         arguments[i] = 0.0;
 
-    sinesOf<Arch> (arguments, out, n);
+    constexpr bool foldFirst = false;
+    sinesOf<Arch, foldFirst> (arguments, out, n);
 }
 
 /** The single-precision sine of GNU libc (2.28 and later), lane for lane: the float is widened
