@@ -24,20 +24,20 @@
 namespace halcyne::sineKernelCode
 {
 
-template <class Arch>
-int advanceHeads (double* heads, const double* steps, const double* sizes, const double* lasts, int lanes, int n,
-                   double* positions, int voiceStride) noexcept
+/** advanceHeads() for a whole number of batches known when compiled, so that the heads stay in
+    registers. */
+template <class Arch, int batches>
+HALCYNE_KERNEL_INLINE int advanceHeadBatches (double* heads, const double* steps, const double* sizes, const double* lasts,
+                                              int n, double* positions, int voiceStride) noexcept
 {
     using B = xsimd::batch<double, Arch>;
     constexpr int width = (int) B::size;
-    constexpr int maxBatches = sineBatch::maxHeadLanes / width;
+    constexpr int lanes = batches * width;
     constexpr int headsPerVoice = sineBatch::headsPerVoice;
     constexpr int lanesPerStore = width < headsPerVoice ? width : headsPerVoice;
-    static_assert (sineBatch::headLaneMultiple % width == 0);
 
-    const auto batches = lanes / width;
     const B zero (0.0);
-    B head[(std::size_t) maxBatches], size[(std::size_t) maxBatches], last[(std::size_t) maxBatches];
+    B head[(std::size_t) batches], size[(std::size_t) batches], last[(std::size_t) batches];
 
     for (int b = 0; b < batches; ++b)
     {
@@ -51,17 +51,17 @@ int advanceHeads (double* heads, const double* steps, const double* sizes, const
     for (; t < n; ++t)
     {
         const auto* step = steps + t * lanes;
-        B moved[(std::size_t) maxBatches];
-        auto leaves = xsimd::batch_bool<double, Arch> (false);
+        B moved[(std::size_t) batches];
+        auto inside = xsimd::batch_bool<double, Arch> (true);
 
         for (int b = 0; b < batches; ++b)
         {
             moved[b] = head[b] - B::load_unaligned (step + b * width);
-            leaves = leaves | ! ((moved[b] >= zero) & (moved[b] < size[b]));   // NaN leaves too
+            inside = inside & (moved[b] >= zero) & (moved[b] < size[b]);   // NaN is outside too
         }
 
         // A head at the end of its grain takes the voice's own step, jitter and all.
-        if (xsimd::any (leaves))
+        if (! xsimd::all (inside))
             break;
 
         for (int b = 0; b < batches; ++b)
@@ -98,6 +98,30 @@ int advanceHeads (double* heads, const double* steps, const double* sizes, const
         head[b].store_unaligned (heads + b * width);
 
     return t;
+}
+
+/** advanceHeads() with its batch count chosen from those the lanes can hold. */
+template <class Arch, int batches = 1>
+HALCYNE_KERNEL_INLINE int advanceHeadsIn (int numBatches, double* heads, const double* steps, const double* sizes,
+                                          const double* lasts, int n, double* positions, int voiceStride) noexcept
+{
+    constexpr int maxBatches = sineBatch::maxHeadLanes / (int) xsimd::batch<double, Arch>::size;
+
+    if constexpr (batches < maxBatches)
+        if (numBatches != batches)
+            return advanceHeadsIn<Arch, batches + 1> (numBatches, heads, steps, sizes, lasts, n, positions, voiceStride);
+
+    return advanceHeadBatches<Arch, batches> (heads, steps, sizes, lasts, n, positions, voiceStride);
+}
+
+template <class Arch>
+int advanceHeads (double* heads, const double* steps, const double* sizes, const double* lasts, int lanes, int n,
+                  double* positions, int voiceStride) noexcept
+{
+    constexpr int width = (int) xsimd::batch<double, Arch>::size;
+    static_assert (sineBatch::headLaneMultiple % width == 0);
+
+    return advanceHeadsIn<Arch> (lanes / width, heads, steps, sizes, lasts, n, positions, voiceStride);
 }
 
 } // namespace halcyne::sineKernelCode
