@@ -258,12 +258,12 @@ void floatSines (const float* x, float* out, int n) noexcept
     for (int i = n; i % width != 0; ++i)   // the last batch's spare lanes
         lanes[i] = 0.0;
 
-    auto outsideTheFold = xsimd::batch_bool<double, Arch> (false);
+    auto insideTheFold = xsimd::batch_bool<double, Arch> (true);
 
     for (int i = 0; i < n; i += width)
     {
         const auto v = B::load_aligned (lanes + i);
-        outsideTheFold = outsideTheFold | ! (xsimd::abs (v) < B ((double) largest));
+        insideTheFold = insideTheFold & (xsimd::abs (v) < B ((double) largest));   // NaN is outside
 
         // The quadrant q, as glibc's ((int32_t) r + 2²³) >> 24, and the folded argument.
         const auto q = xsimd::floor ((xsimd::trunc (v * B (quadrantsPerRadianScaled)) + B (quadrantRounding)) * B (quadrantUnscale));
@@ -292,7 +292,7 @@ void floatSines (const float* x, float* out, int n) noexcept
     for (int i = 0; i < n; ++i)
         out[i] = (float) s[i];
 
-    if (xsimd::any (outsideTheFold))
+    if (! xsimd::all (insideTheFold))
         for (int i = 0; i < n; ++i)
             if (! (x[i] < largest && x[i] > -largest))
                 out[i] = __builtin_sinf (x[i]);

@@ -124,7 +124,7 @@ HALCYNE_KERNEL_INLINE bool tanhStep (const float* x, float* out) noexcept
     y = xsimd::select (magnitude < B ((double) smallMagnitude), z * cubicTerm + z, y);
 
     Lanes::store (y, out);
-    return xsimd::any (! ((magnitude >= B ((double) tinyMagnitude)) & (magnitude <= B ((double) std::numeric_limits<float>::max()))));
+    return ! xsimd::all ((magnitude >= B ((double) tinyMagnitude)) & (magnitude <= B ((double) std::numeric_limits<float>::max())));
 }
 #else
 template <class Arch>
