@@ -6,6 +6,7 @@
 
 #include "SameBits.h"
 #include "primitives/DelayLine.h"
+#include "primitives/ModulatedAllpass.h"
 #include "primitives/FastSine.h"
 #include "primitives/FastTanh.h"
 #include "simd/SineBatch.h"
@@ -152,6 +153,73 @@ TEST_P (EveryKernelSet, ReadPointsAreTheScalarReadPointsLaneForLane)
                         << kernels.instructionSet << ", length " << length << ", write index " << w[i] << ", distance "
                         << d[i] << ": " << first[i] << "/" << second[i] << "/" << fraction[i] << " instead of "
                         << expected.first << "/" << expected.second << "/" << expected.fraction;
+                }
+            }
+        }
+    }
+}
+
+TEST_P (EveryKernelSet, AllpassReadPointsAreTheAllpassesOwnReads)
+{
+    // Modulated allpasses on lines of several lengths, written up to anywhere (so that a plan's
+    // writes wrap past the end of the line), with depths and delays that keep the read inside,
+    // push it under the shortest distance or past the longest, and sines that are not sines
+    // (infinite, NaN). Each sample's read is the allpass's own read distance, placed as the line
+    // places it once it has taken that many more samples.
+    const auto& kernels = *GetParam();
+    std::mt19937_64 random (13);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float special[] { 0.0f, -0.0f, 1.0f, -1.0f, 1.0e30f, -1.0e30f, inf, -inf, std::numeric_limits<float>::quiet_NaN() };
+
+    struct Shape
+    {
+        float delay, depth;
+    };
+
+    for (const auto sampleRate : { 700.0, 8000.0, 48000.0 })   // lines of 39 to 2404 samples, all longer than a plan
+    {
+        ModulatedAllpass allpass;
+        allpass.prepare (sampleRate);
+        const auto length = allpass.line.getLength();
+        const auto longest = allpass.line.maxReadDistance();
+
+        for (const auto shape : { Shape { 0.4f * longest, 0.3f * longest }, Shape { 1.5f, 3.0f }, Shape { longest, 2.5f },
+                                  Shape { 0.5f * longest, 0.0f } })
+        {
+            allpass.delaySamples = shape.delay;
+            allpass.depthSamples = shape.depth;
+
+            for (int n = 1; n <= 32; ++n)
+            {
+                for (const auto writeIndex : { 0, length - 1, length - n, (int) (random() % (unsigned) length) })
+                {
+                    if (writeIndex < 0)
+                        continue;
+
+                    std::vector<float> sines ((size_t) n), fraction ((size_t) n);
+                    std::vector<int> first ((size_t) n), second ((size_t) n);
+
+                    for (size_t t = 0; t < sines.size(); ++t)
+                        sines[t] = t % 5 == 3 ? special[(t + (size_t) n) % std::size (special)] : unit (random);
+
+                    kernels.allpassReadPoints (sines.data(), allpass.depthSamples, allpass.delaySamples,
+                                               ModulatedAllpass::minDelaySamples, longest, writeIndex, length, n,
+                                               first.data(), second.data(), fraction.data());
+
+                    for (int t = 0; t < n; ++t)
+                    {
+                        const auto writes = InterpolatedDelayLine::wrapOnce (writeIndex + t, length);
+                        const auto expected = InterpolatedDelayLine::readPoint (
+                            writes, length, (double) allpass.readDistance (sines[(size_t) t]));
+
+                        ASSERT_TRUE (first[(size_t) t] == expected.first && second[(size_t) t] == expected.second
+                                     && sameBits (fraction[(size_t) t], expected.fraction))
+                            << kernels.instructionSet << ", length " << length << ", write index " << writeIndex
+                            << ", sample " << t << " of " << n << ", sine " << sines[(size_t) t] << ": " << first[(size_t) t]
+                            << "/" << second[(size_t) t] << "/" << fraction[(size_t) t] << " instead of " << expected.first
+                            << "/" << expected.second << "/" << expected.fraction;
+                    }
                 }
             }
         }

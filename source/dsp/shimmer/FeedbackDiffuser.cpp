@@ -66,21 +66,14 @@ void FeedbackDiffuser::plan (int n) noexcept
 
     sinesToFloat (phases, sines, lanes);
 
+    // Each allpass reads before it writes: sample t reads after t more writes.
     for (size_t i = 0; i < (size_t) numAllpasses; ++i)
     {
         const auto& a = allpasses[i];
-        double distances[maxPlannedSamples];
-        int writeIndices[maxPlannedSamples];
-
-        // Each allpass reads before it writes: sample t reads after t more writes.
-        for (int t = 0; t < n; ++t)
-        {
-            distances[t] = (double) a.readDistance (sines[(int) i * n + t]);
-            writeIndices[t] = a.line.writeIndexAfter (t);
-        }
-
-        planned.place (i * maxPlannedSamples, distances, (double) a.line.maxReadDistance(), writeIndices,
-                       a.line.getLength(), n);
+        const auto lane = i * maxPlannedSamples;
+        allpassReadPoints (sines + (int) i * n, a.depthSamples, a.delaySamples, ModulatedAllpass::minDelaySamples,
+                           a.line.maxReadDistance(), a.line.writeIndexAfter (0), a.line.getLength(), n,
+                           planned.first.data() + lane, planned.second.data() + lane, planned.fraction.data() + lane);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <algorithm>
 #include <type_traits>
 
 #if XSIMD_WITH_SSE2
@@ -108,33 +109,105 @@ struct ReadPointIndices
     }
 };
 
+/** A batch's worth of read points, from its write indices (whole numbers, as doubles) and its
+    distances. */
+template <class Arch>
+HALCYNE_KERNEL_INLINE void readPointsAt (const xsimd::batch<double, Arch>& writeIndices, xsimd::batch<double, Arch> d,
+                                         double maxDistance, int length, int* first, int* second, float* fraction) noexcept
+{
+    using B = xsimd::batch<double, Arch>;
+    const B zero (0.0), maxD (maxDistance), lengthD ((double) length);
+
+    d = xsimd::select (d < zero, zero, xsimd::select (maxD < d, maxD, d));
+    d = xsimd::select ((d >= zero) & (d <= lengthD), d, zero);   // NaN reads at 0
+
+    auto r = writeIndices - d;
+    r = xsimd::select (r < zero, r + lengthD, r);
+
+    ReadPointIndices<Arch>::store (r, length, first, second, fraction);
+}
+
 /** One step of readPoints(): a batch's worth of lanes. */
 template <class Arch>
 HALCYNE_KERNEL_INLINE void readPointStep (const double* distances, double maxDistance, const int* writeIndices, int length,
                                           int* first, int* second, float* fraction) noexcept
 {
+    readPointsAt<Arch> (ReadPointIndices<Arch>::widened (writeIndices), xsimd::batch<double, Arch>::load_unaligned (distances),
+                        maxDistance, length, first, second, fraction);
+}
+
+/** A batch of floats as its two halves, each widened to a batch of doubles. */
+template <class Arch>
+HALCYNE_KERNEL_INLINE void widenedHalves (const xsimd::batch<float, Arch>& x, xsimd::batch<double, Arch>& low,
+                                          xsimd::batch<double, Arch>& high) noexcept
+{
+#if XSIMD_WITH_AVX512F
+    if constexpr (std::is_base_of_v<xsimd::avx512f, Arch>)
+    {
+        low = _mm512_cvtps_pd (_mm512_castps512_ps256 (x));
+        high = _mm512_cvtps_pd (_mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (x), 1)));
+        return;
+    }
+    else
+#endif
+    if constexpr (std::is_base_of_v<xsimd::avx, Arch>)
+    {
+        low = _mm256_cvtps_pd (_mm256_castps256_ps128 (x));
+        high = _mm256_cvtps_pd (_mm256_extractf128_ps (x, 1));
+    }
+    else
+    {
+        low = _mm_cvtps_pd (x);
+        high = _mm_cvtps_pd (_mm_movehl_ps (x, x));
+    }
+}
+
+/** One step of allpassReadPoints(): two batches of doubles' worth of samples, from sample t. */
+template <class Arch>
+HALCYNE_KERNEL_INLINE void allpassReadPointStep (const float* sines, float depth, float delay, float minDistance,
+                                                 float maxDistance, int writeIndex, int length, int t, int* first,
+                                                 int* second, float* fraction) noexcept
+{
+    using F = xsimd::batch<float, Arch>;
     using B = xsimd::batch<double, Arch>;
-    using Indices = ReadPointIndices<Arch>;
+    constexpr auto width = B::size;
 
-    const B zero (0.0), maxD (maxDistance), lengthD ((double) length);
+    // The distance in float, as ModulatedAllpass::readDistance() takes it: each step rounded.
+    auto d = F::load_unaligned (sines) * F (depth) + F (delay);
+    d = xsimd::select (d < F (minDistance), F (minDistance), d);
+    d = xsimd::select (d < F (0.0f), F (0.0f), xsimd::select (F (maxDistance) < d, F (maxDistance), d));
 
-    auto d = B::load_unaligned (distances);
-    d = xsimd::select (d < zero, zero, xsimd::select (maxD < d, maxD, d));
-    d = xsimd::select ((d >= zero) & (d <= lengthD), d, zero);   // NaN reads at 0
+    // Sample t + i reads after t + i more writes.
+    alignas (64) double ahead[2 * width];
 
-    auto r = Indices::widened (writeIndices) - d;
-    r = xsimd::select (r < zero, r + lengthD, r);
+    for (std::size_t i = 0; i < 2 * width; ++i)
+        ahead[i] = (double) i;
 
-    Indices::store (r, length, first, second, fraction);
+    const B lengthD ((double) length);
+    auto writes = [&] (std::size_t from)
+    {
+        const auto w = B ((double) (writeIndex + t)) + B::load_aligned (ahead + from);
+        return xsimd::select (w >= lengthD, w - lengthD, w);
+    };
+
+    B low, high;
+    widenedHalves<Arch> (d, low, high);
+    readPointsAt<Arch> (writes (0), low, (double) maxDistance, length, first, second, fraction);
+    readPointsAt<Arch> (writes (width), high, (double) maxDistance, length, first + width, second + width, fraction + width);
 }
 #else
 template <class Arch>
 constexpr bool batchesReadPoints = false;
 
-/** Elsewhere readPoints() takes its lanes one by one; the batched step is never instantiated. */
+/** Elsewhere readPoints() and allpassReadPoints() take their lanes one by one; the batched steps
+    are never instantiated. */
 template <class Arch>
 void readPointStep (const double* distances, double maxDistance, const int* writeIndices, int length, int* first,
                     int* second, float* fraction) noexcept;
+
+template <class Arch>
+void allpassReadPointStep (const float* sines, float depth, float delay, float minDistance, float maxDistance,
+                           int writeIndex, int length, int t, int* first, int* second, float* fraction) noexcept;
 #endif
 
 /** Where each lane's read falls: readPoint (writeIndices[i], length, jlimit (0, maxDistance,
@@ -184,6 +257,58 @@ void readPoints (const double* distances, double maxDistance, const int* writeIn
             first[i] = point.first;
             second[i] = point.second;
             fraction[i] = point.fraction;
+        }
+    }
+}
+
+
+/** The read points of a modulated allpass over n samples, from the LFO's sine of each:
+    readPoint (writeIndex + t (wrapped once), length, readDistance) for sample t, where
+    readDistance is ModulatedAllpass::readDistance() in float,
+    jlimit (0, maxDistance, max (sines[t] · depth + delay, minDistance)), widened to double. */
+template <class Arch>
+void allpassReadPoints (const float* sines, float depth, float delay, float minDistance, float maxDistance, int writeIndex,
+                        int length, int n, int* first, int* second, float* fraction) noexcept
+{
+    if constexpr (batchesReadPoints<Arch>)
+    {
+        constexpr auto lanes = xsimd::batch<float, Arch>::size;
+        constexpr auto width = (int) lanes;
+        int t = 0;
+
+        for (; t + width <= n; t += width)
+            allpassReadPointStep<Arch> (sines + t, depth, delay, minDistance, maxDistance, writeIndex, length, t, first + t,
+                                        second + t, fraction + t);
+
+        if (t < n)
+        {
+            // The last samples go through the same step, padded with zero sines.
+            float s[lanes] {}, x[lanes];
+            int f[lanes], w[lanes];
+
+            for (int k = 0; k < n - t; ++k)
+                s[k] = sines[t + k];
+
+            allpassReadPointStep<Arch> (s, depth, delay, minDistance, maxDistance, writeIndex, length, t, f, w, x);
+
+            for (int k = 0; k < n - t; ++k)
+            {
+                first[t + k] = f[k];
+                second[t + k] = w[k];
+                fraction[t + k] = x[k];
+            }
+        }
+    }
+    else
+    {
+        for (int t = 0; t < n; ++t)
+        {
+            const auto d = juce::jlimit (0.0f, maxDistance, std::max (sines[t] * depth + delay, minDistance));
+            const auto point = InterpolatedDelayLine::readPoint (InterpolatedDelayLine::wrapOnce (writeIndex + t, length),
+                                                                 length, (double) d);
+            first[t] = point.first;
+            second[t] = point.second;
+            fraction[t] = point.fraction;
         }
     }
 }

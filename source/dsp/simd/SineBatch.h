@@ -53,6 +53,13 @@ struct SineKernelSet
     void (*readPoints) (const double* distances, double maxDistance, const int* writeIndices, int length,
                         int* first, int* second, float* fraction, int n) noexcept;
 
+    /** The read points of a modulated allpass over n samples (n ≤ 32, n ≤ length) from its LFO's sine at
+        each: sample t reads at readPoint (the write index t writes after writeIndex, length, d)
+        with d = jlimit (0, maxDistance, max (sines[t] · depth + delay, minDistance)) in float,
+        as ModulatedAllpass::readDistance() gives it. */
+    void (*allpassReadPoints) (const float* sines, float depth, float delay, float minDistance, float maxDistance,
+                               int writeIndex, int length, int n, int* first, int* second, float* fraction) noexcept;
+
     /** Grain heads moved on while none reaches the end of its grain. For t = 0, 1, … < n, lane j
         (lanes a multiple of sineBatch::headLaneMultiple, at most sineBatch::maxHeadLanes) takes
         moved = heads[j] − steps[t · lanes + j]. The first t at which some lane's moved is not in
@@ -121,6 +128,13 @@ inline void readPoints (const double* distances, double maxDistance, const int* 
                         int* first, int* second, float* fraction, int n) noexcept
 {
     sineKernels().readPoints (distances, maxDistance, writeIndices, length, first, second, fraction, n);
+}
+
+inline void allpassReadPoints (const float* sines, float depth, float delay, float minDistance, float maxDistance,
+                               int writeIndex, int length, int n, int* first, int* second, float* fraction) noexcept
+{
+    sineKernels().allpassReadPoints (sines, depth, delay, minDistance, maxDistance, writeIndex, length, n, first, second,
+                                     fraction);
 }
 
 inline std::uint32_t grainMixes (const float* history, int length, int firstNewIndex, const int* first,

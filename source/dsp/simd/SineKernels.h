@@ -302,8 +302,8 @@ void floatSines (const float* x, float* out, int n) noexcept
 template <class Arch>
 constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
-    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &advanceHeads<Arch>,
-             &grainMixes<Arch>, &tanhs<Arch>, &cyclesToAngles<Arch>, name };
+    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &allpassReadPoints<Arch>,
+             &advanceHeads<Arch>, &grainMixes<Arch>, &tanhs<Arch>, &cyclesToAngles<Arch>, name };
 }
 
 } // namespace halcyne::sineKernelCode
