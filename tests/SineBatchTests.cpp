@@ -159,6 +159,56 @@ TEST_P (EveryKernelSet, ReadPointsAreTheScalarReadPointsLaneForLane)
     }
 }
 
+TEST_P (EveryKernelSet, HeadReadPointsAreTheHistorysReadPointsSampleBySample)
+{
+    // A voice's heads over plans of every length, on histories written up to anywhere (so that
+    // a plan's writes wrap past the end), at positions inside the history, on its ends, past
+    // them, and not a number. Each head reads where the history's read point puts it once the
+    // history has taken its sample's number of writes.
+    const auto& kernels = *GetParam();
+    constexpr int heads = sineBatch::headsPerVoice;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double special[] { 0.0, 1.0, 0.001, -0.5, 1.0e9, inf, -inf, std::numeric_limits<double>::quiet_NaN() };
+    std::mt19937_64 random (19);
+
+    for (const auto length : { 33, 16807 })
+    {
+        const auto maxDistance = (double) length - 2.0;
+        std::uniform_real_distribution<double> position (0.0, maxDistance);
+
+        for (int n = 1; n <= 32; ++n)
+        {
+            for (const auto writeIndex : { 0, length - 1, length - n, (int) (random() % (unsigned) length) })
+            {
+                const auto lanes = (size_t) (n * heads);
+                std::vector<double> positions (lanes);
+                std::vector<int> first (lanes), second (lanes);
+                std::vector<float> fraction (lanes);
+
+                for (size_t i = 0; i < lanes; ++i)
+                    positions[i] = i % 7 == 2 ? special[(i + (size_t) n) % std::size (special)]
+                                 : i % 7 == 5 ? maxDistance
+                                              : position (random);
+
+                kernels.headReadPoints (positions.data(), maxDistance, writeIndex, length, n, first.data(), second.data(),
+                                        fraction.data());
+
+                for (size_t i = 0; i < lanes; ++i)
+                {
+                    const auto writes = InterpolatedDelayLine::wrapOnce (writeIndex + (int) i / heads, length);
+                    const auto expected = InterpolatedDelayLine::readPoint (writes, length,
+                                                                            juce::jlimit (0.0, maxDistance, positions[i]));
+
+                    ASSERT_TRUE (first[i] == expected.first && second[i] == expected.second
+                                 && sameBits (fraction[i], expected.fraction))
+                        << kernels.instructionSet << ", length " << length << ", write index " << writeIndex << ", lane "
+                        << i << " of " << lanes << ", position " << positions[i];
+                }
+            }
+        }
+    }
+}
+
 TEST_P (EveryKernelSet, AllpassReadPointsAreTheAllpassesOwnReads)
 {
     // Modulated allpasses on lines of several lengths, written up to anywhere (so that a plan's

@@ -129,12 +129,9 @@ void PitchShifterVoice::placeWindowsAndReads (const Job& job, const double* posi
 
     windowsToFloat (positions, voice.inverseGrainSize, plan.window.data(), lanes);
 
-    int writeIndices[voiceStride];
-
-    for (int t = 0; t < n; ++t)
-        std::fill_n (writeIndices + t * numHeads, numHeads, history.writeIndexAfter (t + firstWrites));
-
-    plan.reads.place (0, positions, (double) history.maxReadDistance(), writeIndices, history.getLengthSamples(), lanes);
+    headReadPoints (positions, (double) history.maxReadDistance(), history.writeIndexAfter (firstWrites),
+                    history.getLengthSamples(), n, plan.reads.first.data(), plan.reads.second.data(),
+                    plan.reads.fraction.data());
 
     // Before the chunk's first write, what the history holds now is what each sample that
     // reads only older samples will read.

@@ -10,6 +10,7 @@
 // never emit an ordinary inline function that a baseline caller could pick up.
 
 #include "KernelInline.h"
+#include "SineBatch.h"
 #include "primitives/DelayLine.h"
 
 #include <xsimd/xsimd.hpp>
@@ -118,8 +119,18 @@ HALCYNE_KERNEL_INLINE void readPointsAt (const xsimd::batch<double, Arch>& write
     using B = xsimd::batch<double, Arch>;
     const B zero (0.0), maxD (maxDistance), lengthD ((double) length);
 
-    d = xsimd::select (d < zero, zero, xsimd::select (maxD < d, maxD, d));
-    d = xsimd::select ((d >= zero) & (d <= lengthD), d, zero);   // NaN reads at 0
+    // jlimit (0, maxDistance, d), with NaN reading at 0 as readPoint() reads it. The x86 maximum
+    // gives its second operand where either is NaN, and the minimum its second where they are
+    // equal; −0 may come out as 0, which the subtraction below cannot tell apart.
+#if XSIMD_WITH_AVX512F
+    if constexpr (std::is_base_of_v<xsimd::avx512f, Arch>)
+        d = _mm512_min_pd (_mm512_max_pd (d, zero), maxD);
+    else
+#endif
+    if constexpr (std::is_base_of_v<xsimd::avx, Arch>)
+        d = _mm256_min_pd (_mm256_max_pd (d, zero), maxD);
+    else
+        d = _mm_min_pd (_mm_max_pd (d, zero), maxD);
 
     auto r = writeIndices - d;
     r = xsimd::select (r < zero, r + lengthD, r);
@@ -195,6 +206,28 @@ HALCYNE_KERNEL_INLINE void allpassReadPointStep (const float* sines, float depth
     readPointsAt<Arch> (writes (0), low, (double) maxDistance, length, first, second, fraction);
     readPointsAt<Arch> (writes (width), high, (double) maxDistance, length, first + width, second + width, fraction + width);
 }
+
+/** The write indices of a batch of heads' lanes, the first of them a head of the given sample,
+    sineBatch::headsPerVoice lanes to a sample: the history's write index once it has taken that
+    sample's number of writes after writeIndex, as a double. */
+template <class Arch>
+HALCYNE_KERNEL_INLINE xsimd::batch<double, Arch> headWriteIndices (int writeIndex, int length, int sample) noexcept
+{
+    using B = xsimd::batch<double, Arch>;
+    constexpr int width = (int) B::size;
+    constexpr int heads = sineBatch::headsPerVoice;
+    static_assert (width % heads == 0 || heads % width == 0, "a batch holds whole samples or part of one");
+
+    alignas (64) double ahead[(std::size_t) width];
+
+    for (int j = 0; j < width; ++j)
+        ahead[j] = (double) (j / heads);
+
+    const B lengthD ((double) length);
+    const auto w = B ((double) (writeIndex + sample)) + B::load_aligned (ahead);
+    return xsimd::select (w >= lengthD, w - lengthD, w);
+}
+
 #else
 template <class Arch>
 constexpr bool batchesReadPoints = false;
@@ -208,6 +241,9 @@ void readPointStep (const double* distances, double maxDistance, const int* writ
 template <class Arch>
 void allpassReadPointStep (const float* sines, float depth, float delay, float minDistance, float maxDistance,
                            int writeIndex, int length, int t, int* first, int* second, float* fraction) noexcept;
+
+template <class Arch>
+xsimd::batch<double, Arch> headWriteIndices (int writeIndex, int length, int sample) noexcept;
 #endif
 
 /** Where each lane's read falls: readPoint (writeIndices[i], length, jlimit (0, maxDistance,
@@ -309,6 +345,76 @@ void allpassReadPoints (const float* sines, float depth, float delay, float minD
             first[t] = point.first;
             second[t] = point.second;
             fraction[t] = point.fraction;
+        }
+    }
+}
+
+/** The read points of a grain voice's heads over n samples (n ≤ 32, n ≤ length), heads in lanes
+    4t … 4t + 3 of sample t, each at its position behind the newest sample: readPoint (the write
+    index t writes after writeIndex, length, jlimit (0, maxDistance, positions[lane])). */
+template <class Arch>
+void headReadPoints (const double* positions, double maxDistance, int writeIndex, int length, int n, int* first,
+                     int* second, float* fraction) noexcept
+{
+    constexpr int heads = sineBatch::headsPerVoice;
+    const auto lanes = n * heads;
+
+    if constexpr (batchesReadPoints<Arch>)
+    {
+        // A batch holds whole samples' heads or part of one sample's; a last batch that would
+        // run past the plan is padded with reads at 0. Where a batch holds whole samples, its
+        // write indices move on by that many samples from one batch to the next.
+        using B = xsimd::batch<double, Arch>;
+        constexpr int width = (int) B::size;
+        constexpr int samplesPerBatch = width / heads;
+        const B lengthD ((double) length);
+        auto writeIndices = headWriteIndices<Arch> (writeIndex, length, 0);
+        int i = 0;
+
+        for (; i + width <= lanes; i += width)
+        {
+            if constexpr (samplesPerBatch == 0)
+                writeIndices = headWriteIndices<Arch> (writeIndex, length, i / heads);
+
+            readPointsAt<Arch> (writeIndices, B::load_unaligned (positions + i), maxDistance, length, first + i,
+                                second + i, fraction + i);
+
+            if constexpr (samplesPerBatch > 0)
+            {
+                const auto next = writeIndices + B ((double) samplesPerBatch);
+                writeIndices = xsimd::select (next >= lengthD, next - lengthD, next);
+            }
+        }
+
+        if (i < lanes)
+        {
+            double p[(std::size_t) width] {};
+            int f[(std::size_t) width], w[(std::size_t) width];
+            float x[(std::size_t) width];
+
+            for (int k = 0; k < lanes - i; ++k)
+                p[k] = positions[i + k];
+
+            readPointsAt<Arch> (headWriteIndices<Arch> (writeIndex, length, i / heads), B::load_unaligned (p), maxDistance,
+                                length, f, w, x);
+
+            for (int k = 0; k < lanes - i; ++k)
+            {
+                first[i + k] = f[k];
+                second[i + k] = w[k];
+                fraction[i + k] = x[k];
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < lanes; ++i)
+        {
+            const auto writes = InterpolatedDelayLine::wrapOnce (writeIndex + i / heads, length);
+            const auto point = InterpolatedDelayLine::readPoint (writes, length, juce::jlimit (0.0, maxDistance, positions[i]));
+            first[i] = point.first;
+            second[i] = point.second;
+            fraction[i] = point.fraction;
         }
     }
 }

@@ -60,6 +60,12 @@ struct SineKernelSet
     void (*allpassReadPoints) (const float* sines, float depth, float delay, float minDistance, float maxDistance,
                                int writeIndex, int length, int n, int* first, int* second, float* fraction) noexcept;
 
+    /** The read points of a grain voice's heads over n samples (n ≤ 32, n ≤ length), heads in
+        lanes 4t … 4t + 3 of sample t at their positions behind the newest sample: readPoint (the
+        write index t writes after writeIndex, length, jlimit (0, maxDistance, positions[lane])). */
+    void (*headReadPoints) (const double* positions, double maxDistance, int writeIndex, int length, int n, int* first,
+                            int* second, float* fraction) noexcept;
+
     /** Grain heads moved on while none reaches the end of its grain. For t = 0, 1, … < n, lane j
         (lanes a multiple of sineBatch::headLaneMultiple, at most sineBatch::maxHeadLanes) takes
         moved = heads[j] − steps[t · lanes + j]. The first t at which some lane's moved is not in
@@ -135,6 +141,12 @@ inline void allpassReadPoints (const float* sines, float depth, float delay, flo
 {
     sineKernels().allpassReadPoints (sines, depth, delay, minDistance, maxDistance, writeIndex, length, n, first, second,
                                      fraction);
+}
+
+inline void headReadPoints (const double* positions, double maxDistance, int writeIndex, int length, int n, int* first,
+                            int* second, float* fraction) noexcept
+{
+    sineKernels().headReadPoints (positions, maxDistance, writeIndex, length, n, first, second, fraction);
 }
 
 inline std::uint32_t grainMixes (const float* history, int length, int firstNewIndex, const int* first,

@@ -303,7 +303,7 @@ template <class Arch>
 constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
     return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &allpassReadPoints<Arch>,
-             &advanceHeads<Arch>, &grainMixes<Arch>, &tanhs<Arch>, &cyclesToAngles<Arch>, name };
+             &headReadPoints<Arch>, &advanceHeads<Arch>, &grainMixes<Arch>, &tanhs<Arch>, &cyclesToAngles<Arch>, name };
 }
 
 } // namespace halcyne::sineKernelCode
