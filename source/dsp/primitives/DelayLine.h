@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace halcyne
 {
@@ -23,7 +25,6 @@ struct InterpolatedDelayLine
     static constexpr int guardSamples = 4;
 
     double sampleRate = 44100.0;
-    juce::AudioBuffer<float> buffer;
     int writeIndex = 0;
 
     /** Allocates ⌈maxSeconds · sampleRate⌉ + guardSamples samples (maxSeconds is a float widened
@@ -33,10 +34,10 @@ struct InterpolatedDelayLine
         sampleRate = newSampleRate;
         const auto wanted = (int) std::ceil ((double) maxSeconds * newSampleRate) + guardSamples;
 
-        if (buffer.getNumSamples() != wanted || buffer.getNumChannels() != 1)
+        if (numSamples != wanted)
         {
-            buffer.setSize (1, wanted, false, true, false);
-            buffer.clear();
+            samples.assign ((size_t) wanted, 0.0f);
+            numSamples = wanted;
             cleared = true;
         }
 
@@ -46,14 +47,14 @@ struct InterpolatedDelayLine
     /** Clears the memory (if anything was written since the last clear) and rewinds. */
     void clear() noexcept
     {
-        if (! cleared && getLength() > 0)
-            juce::FloatVectorOperations::clear (buffer.getWritePointer (0), getLength());
+        if (! cleared)
+            std::fill (samples.begin(), samples.end(), 0.0f);
 
         cleared = true;
         writeIndex = 0;
     }
 
-    int getLength() const noexcept { return buffer.getNumSamples(); }
+    int getLength() const noexcept { return numSamples; }
 
     /** True when nothing was written since the last clear (or prepare). */
     bool isClear() const noexcept { return cleared; }
@@ -63,7 +64,7 @@ struct InterpolatedDelayLine
 
     void write (float x) noexcept
     {
-        buffer.getWritePointer (0)[writeIndex] = x;
+        samples[(size_t) writeIndex] = x;
         cleared = false;
         if (++writeIndex >= getLength())
             writeIndex = 0;
@@ -112,7 +113,7 @@ struct InterpolatedDelayLine
     int writeIndexAfter (int writes) const noexcept { return wrapOnce (writeIndex + writes, getLength()); }
 
     /** The interpolated value at a read point placed for the current write position. */
-    float valueAt (const ReadPoint& point) const noexcept { return point.valueIn (buffer.getReadPointer (0)); }
+    float valueAt (const ReadPoint& point) const noexcept { return point.valueIn (samples.data()); }
 
     /** Value d samples behind the write position, linearly interpolated. The caller keeps d in
         [0, length − 2]; see readPoint() for anything else. */
@@ -154,20 +155,22 @@ struct InterpolatedDelayLine
     {
         jassert (firstWrites + n <= reachBack (tap));
         const auto length = getLength();
-        const auto* samples = buffer.getReadPointer (0);
+        const auto* data = samples.data();
         auto index = wrapOnce (writeIndexAfter (firstWrites) + tap.offset, length);
-        auto x0 = samples[index];
+        auto x0 = data[index];
 
         for (int t = 0; t < n; ++t)
         {
             index = wrapOnce (index + 1, length);
-            const auto x1 = samples[index];
+            const auto x1 = data[index];
             values[t] = x0 + tap.fraction * (x1 - x0);
             x0 = x1;
         }
     }
 
 private:
+    std::vector<float> samples;
+    int numSamples = 0;   // the vector's size, kept to hand
     bool cleared = true;
 };
 
