@@ -451,10 +451,10 @@ TEST_P (EveryKernelSet, PhasesStepAndWrapAsEachLaneAlone)
 
 TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
 {
-    // Heads in grains of their own sizes take random steps; now and then one lands exactly on
-    // either end of its grain, past it, between the last place and the end (where the clamp
-    // holds it), or on NaN. The kernel must take every sample up to the first that sends a head
-    // out of [0, size), and take it exactly as the scalar step does.
+    // Heads in grains of their own sizes take their voices' random steps; now and then a step
+    // lands one head exactly on either end of its grain, past it, between the last place and the
+    // end (where the clamp holds it), or on NaN. The kernel must take every sample up to the
+    // first that sends a head out of [0, size), and take it exactly as the scalar step does.
     const auto& kernels = *GetParam();
     using sineBatch::headsPerVoice;
     constexpr int maxSamples = 32;
@@ -470,7 +470,8 @@ TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
         {
             const auto n = 1 + round % maxSamples;
             std::vector<double> heads ((size_t) lanes), sizes ((size_t) lanes), lasts ((size_t) lanes);
-            std::vector<double> steps ((size_t) (n * lanes));
+            const auto voices = lanes / headsPerVoice;
+            std::vector<double> steps ((size_t) (n * voices));
 
             for (size_t j = 0; j < heads.size(); ++j)
             {
@@ -482,11 +483,12 @@ TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
             for (auto& step : steps)
                 step = 8.0 * unit (random) - 4.0;
 
-            // Plant one awkward step at a random sample and lane, relative to where the head
-            // will be then.
+            // In most rounds, plant one awkward step at a random sample and voice, relative to
+            // where one of the voice's heads will be then (which moves its other heads far).
             const auto plantAt = (int) (unit (random) * n);
             const auto plantLane = (size_t) (unit (random) * lanes);
-            const auto kind = round % 6;
+            const auto kind = round % 8;
+            const auto plants = kind < 6;
 
             auto expectedHeads = heads;
             std::vector<double> expectedPositions ((size_t) (lanes / headsPerVoice * voiceStride), -1.0);
@@ -494,13 +496,13 @@ TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
 
             for (int t = 0; t < n; ++t)
             {
-                auto* step = steps.data() + t * lanes;
+                auto* step = steps.data() + t * voices;
 
-                if (t == plantAt)
+                if (plants && t == plantAt)
                 {
                     const auto h = expectedHeads[plantLane], size = sizes[plantLane];
                     const double planted[] { h, h - size, h + 1.0, h - (size - 0.0005), h - size - 1.0, nan };
-                    step[plantLane] = planted[kind];
+                    step[plantLane / headsPerVoice] = planted[kind];
                 }
 
                 std::vector<double> moved ((size_t) lanes);
@@ -508,7 +510,7 @@ TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
 
                 for (size_t j = 0; j < moved.size(); ++j)
                 {
-                    moved[j] = expectedHeads[j] - step[j];
+                    moved[j] = expectedHeads[j] - step[j / headsPerVoice];
                     leaves = leaves || ! (moved[j] >= 0.0 && moved[j] < sizes[j]);
                 }
 

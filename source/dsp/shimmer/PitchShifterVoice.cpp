@@ -9,43 +9,48 @@ namespace
     constexpr int voiceStride = (int) PitchShifterVoice::Plan::maxLanes;
 }
 
-void PitchShifterVoice::stepsAhead (const Job* jobs, int numVoices, int n, int lanes, double* steps) noexcept
+void PitchShifterVoice::stepsAhead (const Job* jobs, int numVoices, int n, int voicesInLanes, double* steps) noexcept
 {
     // The wobbles do not hear the signal: every voice's sines for the chunk are one batch.
-    // Their phases step sample by sample across the voices, so that the voices' chains overlap.
+    // Their phases step sample by sample across the voices, each as advancePhase() steps it.
     double wobblePhases[maxVoicesTogether * maxPlannedSamples];
     float wobbleSines[maxVoicesTogether * maxPlannedSamples];
+    double phases[maxVoicesTogether], increments[maxVoicesTogether];
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        phases[v] = jobs[v].voice->wobblePhase;
+        increments[v] = jobs[v].voice->wobbleInc;
+    }
 
     for (int t = 0; t < n; ++t)
     {
         for (int v = 0; v < numVoices; ++v)
         {
-            auto& voice = *jobs[v].voice;
-            wobblePhases[v * n + t] = voice.wobblePhase;
-            shimmer::advancePhase (voice.wobblePhase, voice.wobbleInc);
+            wobblePhases[v * n + t] = phases[v];
+            const auto next = phases[v] + increments[v];
+            phases[v] = next >= juce::MathConstants<double>::twoPi ? next - juce::MathConstants<double>::twoPi : next;
         }
     }
 
+    for (int v = 0; v < numVoices; ++v)
+        jobs[v].voice->wobblePhase = phases[v];
+
     sinesToFloat (wobblePhases, wobbleSines, numVoices * n);
 
-    // How far each head moves towards the newest sample at each sample: 1 reads twice as fast.
-    // The spare lanes stand still.
-    const auto spareLanes = lanes - numVoices * numHeads;
-
-    for (int t = 0; t < n; ++t)
-        std::fill_n (steps + (t + 1) * lanes - spareLanes, spareLanes, 0.0);
-
+    // How far each voice's heads move towards the newest sample at each sample: 1 reads twice
+    // as fast. The spare voices stand still.
     for (int v = 0; v < numVoices; ++v)
     {
         const auto depth = (double) jobs[v].voice->depth;
         const auto ratio = jobs[v].ratio;
 
         for (int t = 0; t < n; ++t)
-        {
-            const auto step = ((double) wobbleSines[v * n + t] * depth + 1.0) * ratio - 1.0;
-            std::fill_n (steps + t * lanes + v * numHeads, numHeads, step);
-        }
+            steps[t * voicesInLanes + v] = ((double) wobbleSines[v * n + t] * depth + 1.0) * ratio - 1.0;
     }
+
+    for (int t = 0; t < n; ++t)
+        std::fill (steps + t * voicesInLanes + numVoices, steps + (t + 1) * voicesInLanes, 0.0);
 }
 
 void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool* restarts, int n, int firstWrites) noexcept
@@ -57,8 +62,9 @@ void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool
     jassert (n > 0 && n <= maxPlannedSamples);
 
     const auto lanes = (numVoices * numHeads + headLaneMultiple - 1) / headLaneMultiple * headLaneMultiple;
-    double steps[maxPlannedSamples * maxLanes];
-    stepsAhead (jobs, numVoices, n, lanes, steps);
+    const auto voicesInLanes = lanes / numHeads;
+    double steps[maxPlannedSamples * maxLanes / numHeads];
+    stepsAhead (jobs, numVoices, n, voicesInLanes, steps);
 
     // The heads side by side. The spare lanes sit in the middle of a grain of 1 and make up a
     // last voice whose positions are never read.
@@ -103,14 +109,14 @@ void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool
             ++end;
 
         headsFromVoices();
-        t += kernels.advanceHeads (heads, steps + t * lanes, sizes, lasts, lanes, end - t, positions + t * numHeads,
-                                   voiceStride);
+        t += kernels.advanceHeads (heads, steps + t * voicesInLanes, sizes, lasts, lanes, end - t,
+                                   positions + t * numHeads, voiceStride);
         headsToVoices();
 
         if (t < end)
         {
             for (int v = 0; v < numVoices; ++v)
-                jobs[v].voice->moveHeads (steps[t * lanes + v * numHeads], positions + v * voiceStride + t * numHeads);
+                jobs[v].voice->moveHeads (steps[t * voicesInLanes + v], positions + v * voiceStride + t * numHeads);
 
             ++t;
         }

@@ -144,10 +144,10 @@ private:
         planned read. */
     static void planTogether (const Job* jobs, int numVoices, const bool* restarts, int n, int firstWrites) noexcept;
 
-    /** Each voice's wobble sines for the next n samples, and from them each head's step:
-        steps[t · lanes + v · numHeads + k] for voice v; the spare lanes up to lanes take 0.
+    /** Each voice's wobble sines for the next n samples, and from them its heads' step:
+        steps[t · voicesInLanes + v] for voice v; the spare voices up to voicesInLanes take 0.
         Moves the wobbles on by n samples. */
-    static void stepsAhead (const Job* jobs, int numVoices, int n, int lanes, double* steps) noexcept;
+    static void stepsAhead (const Job* jobs, int numVoices, int n, int voicesInLanes, double* steps) noexcept;
 
     /** A voice's windows and read points for its heads' planned positions. */
     static void placeWindowsAndReads (const Job& job, const double* positions, int n, int firstWrites) noexcept;

@@ -24,6 +24,37 @@
 namespace halcyne::sineKernelCode
 {
 
+/** The steps of batch b's heads, from the steps of a sample's voices: a voice's heads share
+    its step. */
+template <class Arch>
+HALCYNE_KERNEL_INLINE xsimd::batch<double, Arch> headSteps (const double* voiceSteps, int b) noexcept
+{
+    using B = xsimd::batch<double, Arch>;
+    constexpr int width = (int) B::size;
+    constexpr int headsPerVoice = sineBatch::headsPerVoice;
+
+    if constexpr (width <= headsPerVoice)
+    {
+        return B (voiceSteps[b * width / headsPerVoice]);
+    }
+#if XSIMD_WITH_AVX512F
+    else if constexpr (std::is_base_of_v<xsimd::avx512f, Arch> && width == 2 * headsPerVoice)
+    {
+        const auto twoVoices = _mm512_castpd128_pd512 (_mm_loadu_pd (voiceSteps + 2 * b));
+        return _mm512_permutexvar_pd (_mm512_setr_epi64 (0, 0, 0, 0, 1, 1, 1, 1), twoVoices);
+    }
+#endif
+    else
+    {
+        alignas (64) double lanes[(std::size_t) width];
+
+        for (int j = 0; j < width; ++j)
+            lanes[j] = voiceSteps[(b * width + j) / headsPerVoice];
+
+        return B::load_aligned (lanes);
+    }
+}
+
 /** advanceHeads() for a whole number of batches known when compiled, so that the heads stay in
     registers. */
 template <class Arch, int batches>
@@ -46,17 +77,18 @@ HALCYNE_KERNEL_INLINE int advanceHeadBatches (double* heads, const double* steps
         last[b] = B::load_unaligned (lasts + b * width);
     }
 
+    constexpr int voices = lanes / headsPerVoice;
     int t = 0;
 
     for (; t < n; ++t)
     {
-        const auto* step = steps + t * lanes;
+        const auto* step = steps + t * voices;
         B moved[(std::size_t) batches];
         auto inside = xsimd::batch_bool<double, Arch> (true);
 
         for (int b = 0; b < batches; ++b)
         {
-            moved[b] = head[b] - B::load_unaligned (step + b * width);
+            moved[b] = head[b] - headSteps<Arch> (step, b);
             inside = inside & (moved[b] >= zero) & (moved[b] < size[b]);   // NaN is outside too
         }
 

@@ -68,9 +68,10 @@ struct SineKernelSet
 
     /** Grain heads moved on while none reaches the end of its grain. For t = 0, 1, … < n, lane j
         (lanes a multiple of sineBatch::headLaneMultiple, at most sineBatch::maxHeadLanes) takes
-        moved = heads[j] − steps[t · lanes + j]. The first t at which some lane's moved is not in
-        [0, sizes[j]) stops the run, with that sample not taken: it is returned, else n. Each
-        taken sample sets heads[j] = jlimit (0, lasts[j], moved) and stores it in positions at
+        moved = heads[j] − steps[t · lanes / headsPerVoice + j / headsPerVoice]: the heads of a
+        voice share its step. The first t at which some lane's moved is not in [0, sizes[j])
+        stops the run, with that sample not taken: it is returned, else n. Each taken sample sets
+        heads[j] = jlimit (0, lasts[j], moved) and stores it in positions at
         (j / headsPerVoice) · voiceStride + t · headsPerVoice + j % headsPerVoice. */
     int (*advanceHeads) (double* heads, const double* steps, const double* sizes, const double* lasts, int lanes, int n,
                          double* positions, int voiceStride) noexcept;
