@@ -159,6 +159,57 @@ TEST_P (EveryKernelSet, ReadPointsAreTheScalarReadPointsLaneForLane)
     }
 }
 
+TEST_P (EveryKernelSet, ReadPointsBySampleAreTheLinesReadPointsSampleBySample)
+{
+    // Runs of one, eight and sixteen reads a sample over plans of every length, on lines written
+    // up to anywhere (so that a plan's writes wrap past the end), at distances inside the line,
+    // on its ends, past them, and not a number. Each read is the line's read point once the line
+    // has taken its sample's number of writes.
+    const auto& kernels = *GetParam();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double special[] { 0.0, -0.0, 1.0, 0.5, -3.0, 1.0e9, inf, -inf, std::numeric_limits<double>::quiet_NaN() };
+    std::mt19937_64 random (23);
+
+    for (const auto length : { 37, 16807 })
+    {
+        const auto maxDistance = (double) length - 2.0;
+        std::uniform_real_distribution<double> distance (0.0, maxDistance);
+
+        for (const auto lanesPerSample : { 1, 8, 16 })
+        {
+            for (int n = 1; n <= 32; ++n)
+            {
+                for (const auto writeIndex : { 0, length - 1, length - n, (int) (random() % (unsigned) length) })
+                {
+                    const auto lanes = (size_t) (n * lanesPerSample);
+                    std::vector<double> distances (lanes);
+                    std::vector<int> first (lanes), second (lanes);
+                    std::vector<float> fraction (lanes);
+
+                    for (size_t i = 0; i < lanes; ++i)
+                        distances[i] = i % 5 == 1 ? special[(i + (size_t) n) % std::size (special)] : distance (random);
+
+                    kernels.readPointsBySample (distances.data(), maxDistance, writeIndex, length, lanesPerSample,
+                                                (int) lanes, first.data(), second.data(), fraction.data());
+
+                    for (size_t i = 0; i < lanes; ++i)
+                    {
+                        const auto writes = InterpolatedDelayLine::wrapOnce (writeIndex + (int) i / lanesPerSample, length);
+                        const auto expected = InterpolatedDelayLine::readPoint (writes, length,
+                                                                                juce::jlimit (0.0, maxDistance, distances[i]));
+
+                        ASSERT_TRUE (first[i] == expected.first && second[i] == expected.second
+                                     && sameBits (fraction[i], expected.fraction))
+                            << kernels.instructionSet << ", length " << length << ", " << lanesPerSample
+                            << " lanes a sample, write index " << writeIndex << ", lane " << i << " of " << lanes
+                            << ", distance " << distances[i];
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_P (EveryKernelSet, HeadReadPointsAreTheHistorysReadPointsSampleBySample)
 {
     // A voice's heads over plans of every length, on histories written up to anywhere (so that

@@ -32,6 +32,15 @@ struct PlannedReads
                     fraction.data() + lane, n);
     }
 
+    /** place() for reads placed sample by sample, lanesPerSample lanes to a sample: lane i
+        reads once the line has taken i / lanesPerSample more writes after writeIndex. */
+    void placeBySample (size_t lane, const double* distances, double maxDistance, int writeIndex, int length,
+                        int lanesPerSample, int n) noexcept
+    {
+        readPointsBySample (distances, maxDistance, writeIndex, length, lanesPerSample, n, first.data() + lane,
+                            second.data() + lane, fraction.data() + lane);
+    }
+
     InterpolatedDelayLine::ReadPoint operator[] (size_t lane) const noexcept
     {
         return { first[lane], second[lane], fraction[lane] };

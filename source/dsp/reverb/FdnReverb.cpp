@@ -273,23 +273,22 @@ void FdnReverb::placeLineReads (int n) noexcept
     const auto depthSlow = modDepthSlowSamples;
     const auto maxRead = lines.maxReadDistance();
     std::array<double, (size_t) (maxPlannedSamples * numLines)> distances;
-    std::array<int, (size_t) (maxPlannedSamples * numLines)> writeIndices;
 
     for (int t = 0; t < n; ++t)
     {
         const auto* sines = wobbleSines.data() + t * wobbles;
-        const auto writeIndex = lines.writeIndexAfter (t);
 
         for (size_t i = 0; i < (size_t) numLines; ++i)
         {
             auto d = lineDelaySamples[i] + sines[i] * depthFast + sines[numLines + i] * depthSlow;
             d = std::min (std::max (d, 1.0f), maxRead);
             distances[(size_t) t * numLines + i] = (double) d;
-            writeIndices[(size_t) t * numLines + i] = writeIndex;
         }
     }
 
-    planned.place (0, distances.data(), (double) maxRead, writeIndices.data(), lines.getLength(), n * numLines);
+    // Sample t reads after t more writes.
+    planned.placeBySample (0, distances.data(), (double) maxRead, lines.writeIndexAfter (0), lines.getLength(), numLines,
+                           n * numLines);
     cursor.begin (n);
 }
 

@@ -78,7 +78,8 @@ void AirLayer::prepare (double sampleRate)
 
         for (int k = 0; k < numSmearAllpasses; ++k)
         {
-            // Every smear line has the same length, so that one call places all their reads.
+            // Every smear line has the same length and is written with the others, so that one
+            // call places all their reads.
             auto& a = side.smear[(size_t) k];
             a.prepare (sampleRate);
             jassert (a.line.getLength() == sides[0].smear[0].line.getLength());
@@ -166,7 +167,7 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
     // The smear's reads follow the activity but not this sample's signal: all of them are
     // placed at once, before the signal runs through the allpasses.
     double smearDistances[numSmearLfos];
-    int smearWriteIndices[numSmearLfos], smearFirst[numSmearLfos], smearSecond[numSmearLfos];
+    int smearFirst[numSmearLfos], smearSecond[numSmearLfos];
     float smearFractions[numSmearLfos];
 
     for (size_t c = 0; c < sides.size(); ++c)
@@ -177,12 +178,13 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
             ap.gain = smearGain;
             ap.depthSamples = smearDepthSamplesPerGain * smearGain;
             smearDistances[lane] = (double) ap.readDistance (smearSines[lane]);
-            smearWriteIndices[lane] = ap.line.writeIndex;
+            jassert (ap.line.writeIndex == sides[0].smear[0].line.writeIndex);
         }
 
+    // The smear lines are written together, so they share their write position.
     const auto& smearLine = sides[0].smear[0].line;
-    readPoints (smearDistances, (double) smearLine.maxReadDistance(), smearWriteIndices, smearLine.getLength(), smearFirst,
-                smearSecond, smearFractions, numSmearLfos);
+    readPointsBySample (smearDistances, (double) smearLine.maxReadDistance(), smearLine.writeIndex, smearLine.getLength(),
+                        numSmearLfos, numSmearLfos, smearFirst, smearSecond, smearFractions);
 
     StereoSample t;
 

@@ -86,14 +86,11 @@ void SpreadDelay::plan (int n) noexcept
     {
         auto& side = sides[c];
         double distances[maxPlannedSamples * readsPerSample];
-        int writeIndices[maxPlannedSamples * readsPerSample];
 
         for (int t = 0; t < n; ++t)
         {
             const auto s1 = sines[2 * t];
             const auto s2 = sines[2 * t + 1];
-            // The lines take this sample before they are read.
-            const auto writeIndex = side.line.writeIndexAfter (t + 1);
 
             for (int k = 0; k < numTaps; ++k)
             {
@@ -107,12 +104,12 @@ void SpreadDelay::plan (int n) noexcept
                 // Read for its own side the tap swings one way; read across, the other way.
                 distances[lane + ownReading] = (double) (tap + sway);
                 distances[lane + crossReading] = (double) (tap - sway);
-                writeIndices[lane + ownReading] = writeIndices[lane + crossReading] = writeIndex;
             }
         }
 
-        side.planned.place (0, distances, (double) side.line.maxReadDistance(), writeIndices, side.line.getLength(),
-                            n * readsPerSample);
+        // The lines take each sample before it reads them: sample t reads after t + 1 writes.
+        side.planned.placeBySample (0, distances, (double) side.line.maxReadDistance(), side.line.writeIndexAfter (1),
+                                    side.line.getLength(), readsPerSample, n * readsPerSample);
     }
 }
 

@@ -186,17 +186,17 @@ void VerrinReverb::plan (int n) noexcept
 
         auto& line = channel.lines[modulatedLoop];
         double distances[maxPlannedSamples];
-        int writeIndices[maxPlannedSamples];
 
-        // The loops are read before they are written: sample t reads after t more writes.
         for (int t = 0; t < n; ++t)
         {
             const auto d = std::max (channel.loopSamples[modulatedLoop] + sines[t] * modDepthSamples, shortestModulatedSamples);
             distances[t] = (double) clampToLine (d, line);
-            writeIndices[t] = line.writeIndexAfter (t);
         }
 
-        channel.swingReads.place (0, distances, (double) line.maxReadDistance(), writeIndices, line.getLength(), n);
+        // The loops are read before they are written: sample t reads after t more writes.
+        constexpr int oneReadPerSample = 1;
+        channel.swingReads.placeBySample (0, distances, (double) line.maxReadDistance(), line.writeIndexAfter (0),
+                                          line.getLength(), oneReadPerSample, n);
 
         // The loops are read before this sample's write, the pre-delay after it.
         channel.loopReadsPlanned = true;

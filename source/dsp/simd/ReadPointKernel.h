@@ -419,4 +419,86 @@ void headReadPoints (const double* positions, double maxDistance, int writeIndex
     }
 }
 
+/** readPoints() for reads placed sample by sample, lanesPerSample lanes to a sample (1, or a
+    whole multiple of 8): lane i reads once the line has taken i / lanesPerSample more writes
+    after writeIndex, at readPoint (that write index, length, jlimit (0, maxDistance,
+    distances[i])). The write indices are made here: an array of them, written lane by lane just
+    before, would be read back before its stores could be forwarded. */
+template <class Arch>
+void readPointsBySample (const double* distances, double maxDistance, int writeIndex, int length, int lanesPerSample,
+                         int lanes, int* first, int* second, float* fraction) noexcept
+{
+    if constexpr (batchesReadPoints<Arch>)
+    {
+        using B = xsimd::batch<double, Arch>;
+        constexpr int width = (int) B::size;
+        static_assert (8 % width == 0, "a sample's lanes fill whole batches");
+        const B lengthD ((double) length);
+        auto wrapped = [&] (const B& w) { return xsimd::select (w >= lengthD, w - lengthD, w); };
+        int i = 0;
+
+        if (lanesPerSample == 1)
+        {
+            // Each lane a sample of its own: the batch's write indices count up from the first.
+            alignas (64) double ahead[(std::size_t) width];
+
+            for (int j = 0; j < width; ++j)
+                ahead[j] = (double) j;
+
+            for (; i < lanes; i += width)
+            {
+                const auto w = wrapped (B ((double) (writeIndex + i)) + B::load_aligned (ahead));
+
+                if (i + width <= lanes)
+                {
+                    readPointsAt<Arch> (w, B::load_unaligned (distances + i), maxDistance, length, first + i, second + i,
+                                        fraction + i);
+                }
+                else
+                {
+                    // The last lanes go through the same step, padded with reads at 0.
+                    alignas (64) double d[(std::size_t) width] {};
+                    int f[(std::size_t) width], w2[(std::size_t) width];
+                    float x[(std::size_t) width];
+
+                    for (int k = 0; k < lanes - i; ++k)
+                        d[k] = distances[i + k];
+
+                    readPointsAt<Arch> (w, B::load_aligned (d), maxDistance, length, f, w2, x);
+
+                    for (int k = 0; k < lanes - i; ++k)
+                    {
+                        first[i + k] = f[k];
+                        second[i + k] = w2[k];
+                        fraction[i + k] = x[k];
+                    }
+                }
+            }
+        }
+        else
+        {
+            for (int sample = 0; i < lanes; ++sample)
+            {
+                const auto next = writeIndex + sample;
+                const auto w = B ((double) (next >= length ? next - length : next));
+
+                for (const auto end = i + lanesPerSample; i < end; i += width)
+                    readPointsAt<Arch> (w, B::load_unaligned (distances + i), maxDistance, length, first + i, second + i,
+                                        fraction + i);
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < lanes; ++i)
+        {
+            const auto writes = InterpolatedDelayLine::wrapOnce (writeIndex + i / lanesPerSample, length);
+            const auto point = InterpolatedDelayLine::readPoint (writes, length, juce::jlimit (0.0, maxDistance, distances[i]));
+            first[i] = point.first;
+            second[i] = point.second;
+            fraction[i] = point.fraction;
+        }
+    }
+}
+
 } // namespace halcyne::sineKernelCode

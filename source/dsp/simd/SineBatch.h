@@ -53,6 +53,12 @@ struct SineKernelSet
     void (*readPoints) (const double* distances, double maxDistance, const int* writeIndices, int length,
                         int* first, int* second, float* fraction, int n) noexcept;
 
+    /** readPoints() for reads placed sample by sample, lanesPerSample lanes to a sample (1, or
+        a whole multiple of 8): lane i reads once the line has taken i / lanesPerSample more
+        writes after writeIndex (n ≤ length samples in all). */
+    void (*readPointsBySample) (const double* distances, double maxDistance, int writeIndex, int length,
+                                int lanesPerSample, int lanes, int* first, int* second, float* fraction) noexcept;
+
     /** The read points of a modulated allpass over n samples (n ≤ 32, n ≤ length) from its LFO's sine at
         each: sample t reads at readPoint (the write index t writes after writeIndex, length, d)
         with d = jlimit (0, maxDistance, max (sines[t] · depth + delay, minDistance)) in float,
@@ -135,6 +141,13 @@ inline void readPoints (const double* distances, double maxDistance, const int* 
                         int* first, int* second, float* fraction, int n) noexcept
 {
     sineKernels().readPoints (distances, maxDistance, writeIndices, length, first, second, fraction, n);
+}
+
+inline void readPointsBySample (const double* distances, double maxDistance, int writeIndex, int length,
+                                int lanesPerSample, int lanes, int* first, int* second, float* fraction) noexcept
+{
+    sineKernels().readPointsBySample (distances, maxDistance, writeIndex, length, lanesPerSample, lanes, first, second,
+                                      fraction);
 }
 
 inline void allpassReadPoints (const float* sines, float depth, float delay, float minDistance, float maxDistance,

@@ -302,7 +302,8 @@ void floatSines (const float* x, float* out, int n) noexcept
 template <class Arch>
 constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
-    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &allpassReadPoints<Arch>,
+    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &readPointsBySample<Arch>,
+             &allpassReadPoints<Arch>,
              &headReadPoints<Arch>, &advanceHeads<Arch>, &grainMixes<Arch>, &tanhs<Arch>, &cyclesToAngles<Arch>, name };
 }
 
