@@ -78,11 +78,8 @@ void AirLayer::prepare (double sampleRate)
 
         for (int k = 0; k < numSmearAllpasses; ++k)
         {
-            // Every smear line has the same length and is written with the others, so that one
-            // call places all their reads.
             auto& a = side.smear[(size_t) k];
             a.prepare (sampleRate);
-            jassert (a.line.getLength() == sides[0].smear[0].line.getLength());
             a.delaySamples = (float) (smearDelaySeconds[c][(size_t) k] * sampleRate);
             a.lfoInc = shimmer::lfoIncrement (smearLfoHz[(size_t) k], sampleRate);
             a.lfoPhase = smearLfoStartRadians[c];
@@ -164,28 +161,6 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
     const auto highGain = tiltHighGain;
     const auto smearGain = smearBaseGain + smearPerActivityGain * act;
 
-    // The smear's reads follow the activity but not this sample's signal: all of them are
-    // placed at once, before the signal runs through the allpasses.
-    double smearDistances[numSmearLfos];
-    int smearFirst[numSmearLfos], smearSecond[numSmearLfos];
-    float smearFractions[numSmearLfos];
-
-    for (size_t c = 0; c < sides.size(); ++c)
-        for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
-        {
-            auto& ap = sides[c].smear[k];
-            const auto lane = c * numSmearAllpasses + k;
-            ap.gain = smearGain;
-            ap.depthSamples = smearDepthSamplesPerGain * smearGain;
-            smearDistances[lane] = (double) ap.readDistance (smearSines[lane]);
-            jassert (ap.line.writeIndex == sides[0].smear[0].line.writeIndex);
-        }
-
-    // The smear lines are written together, so they share their write position.
-    const auto& smearLine = sides[0].smear[0].line;
-    readPointsBySample (smearDistances, (double) smearLine.maxReadDistance(), smearLine.writeIndex, smearLine.getLength(),
-                        numSmearLfos, numSmearLfos, smearFirst, smearSecond, smearFractions);
-
     StereoSample t;
 
     for (size_t c = 0; c < sides.size(); ++c)
@@ -200,8 +175,10 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
 
         for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
         {
-            const auto lane = c * numSmearAllpasses + k;
-            t[c] = side.smear[k].processAt (t[c], { smearFirst[lane], smearSecond[lane], smearFractions[lane] });
+            auto& ap = side.smear[k];
+            ap.gain = smearGain;
+            ap.depthSamples = smearDepthSamplesPerGain * smearGain;
+            t[c] = ap.processPlanned (t[c], smearSines[c * numSmearAllpasses + k]);
         }
     }
 

@@ -237,14 +237,17 @@ StereoSample VerrinReverb::process (const StereoSample& input) noexcept
 
     const auto sample = cursor.take();
 
-    // Both sides' loops are soft-clipped at once: they are independent of each other.
+    // Both sides' loops are read, then soft-clipped, then written. The clips are independent
+    // of each other, but a batched call for six lanes a sample cost more than it saved (its
+    // lanes are stored just before it loads them): each takes the inline tanh.
     std::array<float, numShimmerSides * numLoops> loopInputs, clipped;
     StereoSample out;
 
     for (size_t c = 0; c < channels.size(); ++c)
         out[c] = readLoops (channels[c], input[c], sample, loopInputs.data() + c * numLoops);
 
-    tanhs (loopInputs.data(), clipped.data(), (int) clipped.size());
+    for (size_t i = 0; i < clipped.size(); ++i)
+        clipped[i] = correctlyRoundedTanh (loopInputs[i]);
 
     for (size_t c = 0; c < channels.size(); ++c)
         writeLoops (channels[c], clipped.data() + c * numLoops);
