@@ -1,4 +1,4 @@
-// The batched sines, LFO phases, head steps, read points, grain mixes and tanhs on every
+// The batched sines, LFO phases, head steps, read points and grain mixes on every
 // instruction set this CPU runs, lane for lane against the scalar functions and the library:
 // any difference would make the sound depend on the CPU. The float sines follow glibc's
 // algorithm, so they are only checked where the library is glibc.
@@ -8,7 +8,6 @@
 #include "primitives/DelayLine.h"
 #include "primitives/ModulatedAllpass.h"
 #include "primitives/FastSine.h"
-#include "primitives/FastTanh.h"
 #include "simd/SineBatch.h"
 
 #include <cmath>
@@ -401,57 +400,6 @@ TEST_P (EveryKernelSet, GrainMixesAreTheScalarMixesAndKnowWhichWait)
                 }
             }
         }
-    }
-}
-
-TEST_P (EveryKernelSet, TanhsAreTheSoftClipsTanhLaneForLane)
-{
-    // Floats spread over the whole range, and those at and next to each bound where the tanh
-    // changes method (2⁻²⁵, 2⁻¹², the saturation), with zeros, denormals, infinities and NaN
-    // among them, in runs of every length.
-    const auto& kernels = *GetParam();
-    using namespace correctlyRoundedTanhMethod;
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> x;
-
-    for (std::uint64_t bits = 0; bits < 0x7f800000u; bits += 0x3f1u)
-    {
-        float f;
-        const auto b = (std::uint32_t) bits;
-        std::memcpy (&f, &b, sizeof f);
-        x.push_back (f);
-        x.push_back (-f);
-    }
-
-    for (const auto bound : { tinyMagnitude, smallMagnitude, saturatingMagnitude })
-        for (const auto f : { std::nextafter (bound, 0.0f), bound, std::nextafter (bound, inf) })
-        {
-            x.push_back (f);
-            x.push_back (-f);
-        }
-
-    for (const auto f : { 0.0f, -0.0f, 0x1p-149f, -0x1p-140f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.5f })
-        x.push_back (f);
-
-    std::vector<float> out (x.size());
-    size_t done = 0;
-
-    for (int n = 1; done < x.size(); n = n % 19 + 1)
-    {
-        const auto count = std::min ((size_t) n, x.size() - done);
-        kernels.tanhs (x.data() + done, out.data() + done, (int) count);
-        done += count;
-    }
-
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const auto expected = correctlyRoundedTanh (x[i]);
-
-        if (std::isnan (expected))
-            ASSERT_TRUE (std::isnan (out[i])) << kernels.instructionSet << ", x " << std::hexfloat << x[i];
-        else
-            ASSERT_TRUE (sameBits (out[i], expected)) << kernels.instructionSet << ", x " << std::hexfloat << x[i]
-                                                      << ": " << out[i] << " instead of " << expected;
     }
 }
 

@@ -92,9 +92,6 @@ struct SineKernelSet
     std::uint32_t (*grainMixes) (const float* history, int length, int firstNewIndex, const int* first,
                                  const float* fraction, const float* window, float gain, int n, float* mixes) noexcept;
 
-    /** out[i] = correctlyRoundedTanh (x[i]): the soft clips of several independent loops at once. */
-    void (*tanhs) (const float* x, float* out, int n) noexcept;
-
     /** LFO phases in cycles (at most sineBatch::maxPhaseLanes of them) over n samples: for each
         t < n and lane j, angles[t · lanes + j] = scale · (float) phases[j], then phases[j] moves
         on by increments[j] and loses a whole cycle once it reaches one. */
@@ -167,11 +164,6 @@ inline std::uint32_t grainMixes (const float* history, int length, int firstNewI
                                  const float* fraction, const float* window, float gain, int n, float* mixes) noexcept
 {
     return sineKernels().grainMixes (history, length, firstNewIndex, first, fraction, window, gain, n, mixes);
-}
-
-inline void tanhs (const float* x, float* out, int n) noexcept
-{
-    sineKernels().tanhs (x, out, n);
 }
 
 inline void cyclesToAngles (double* phases, const double* increments, int lanes, int n, float scale, float* angles) noexcept

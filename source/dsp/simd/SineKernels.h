@@ -19,7 +19,6 @@
 #include "KernelInline.h"
 #include "ReadPointKernel.h"
 #include "SineBatch.h"
-#include "TanhKernel.h"
 #include "primitives/FastSine.h"
 
 #include <xsimd/xsimd.hpp>
@@ -304,7 +303,7 @@ constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
     return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &readPointsBySample<Arch>,
              &allpassReadPoints<Arch>,
-             &headReadPoints<Arch>, &advanceHeads<Arch>, &grainMixes<Arch>, &tanhs<Arch>, &cyclesToAngles<Arch>, name };
+             &headReadPoints<Arch>, &advanceHeads<Arch>, &grainMixes<Arch>, &cyclesToAngles<Arch>, name };
 }
 
 } // namespace halcyne::sineKernelCode
