@@ -118,12 +118,12 @@ HALCYNE_KERNEL_INLINE Doubles<Arch> folded (const Doubles<Arch>& x) noexcept
     return xsimd::bitwise_cast<B> (xsimd::bitwise_cast<Bits> (r) ^ sign);
 }
 
-/** sineToFloat() of n doubles (n ≤ sineBatch::maxBatch; x aligned and readable, with any finite
-    values, up to a whole number of float batches) into out. Each lane takes the scalar steps in
+/** sineToFloat() of n doubles (n ≤ sineBatch::maxBatch; x aligned unless aligned is false, and
+    readable, with any finite values, up to a whole number of float batches) into out. Each lane takes the scalar steps in
     their order, each rounded on its own: the fold in doubles, then the polynomial in floats,
     twice as many lanes at a time. Arguments already in [−π/2, π/2] skip the fold (foldFirst
     false): fastSine::sineOfFolded() of each, rounded to float. */
-template <class Arch, bool foldFirst = true>
+template <class Arch, bool foldFirst = true, bool aligned = true>
 HALCYNE_KERNEL_INLINE void sinesOf (const double* x, float* out, int n) noexcept
 {
     using namespace fastSine;
@@ -136,7 +136,8 @@ HALCYNE_KERNEL_INLINE void sinesOf (const double* x, float* out, int n) noexcept
 
     for (int i = 0; i < n; i += floatWidth)
     {
-        auto low = B::load_aligned (x + i), high = B::load_aligned (x + i + width);
+        auto low = aligned ? B::load_aligned (x + i) : B::load_unaligned (x + i);
+        auto high = aligned ? B::load_aligned (x + i + width) : B::load_unaligned (x + i + width);
 
         if constexpr (foldFirst)
         {
@@ -171,15 +172,20 @@ template <class Arch>
 void sinesToFloat (const double* x, float* out, int n) noexcept
 {
     constexpr int floatWidth = (int) xsimd::batch<float, Arch>::size;
-    alignas (64) double lanes[sineBatch::maxBatch];
+    const auto whole = n / floatWidth * floatWidth;
 
-    for (int i = 0; i < n; ++i)
-        lanes[i] = x[i];
+    // Whole batches straight from x; the rest from a copy padded with zeros.
+    sinesOf<Arch, true, false> (x, out, whole);
 
-    for (int i = n; i % floatWidth != 0; ++i)   // the last batch's spare lanes
-        lanes[i] = 0.0;
+    if (whole < n)
+    {
+        alignas (64) double lanes[(std::size_t) floatWidth] {};
 
-    sinesOf<Arch> (lanes, out, n);
+        for (int i = whole; i < n; ++i)
+            lanes[i - whole] = x[i];
+
+        sinesOf<Arch> (lanes, out + whole, n - whole);
+    }
 }
 
 template <class Arch>
