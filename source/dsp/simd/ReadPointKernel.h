@@ -147,6 +147,31 @@ HALCYNE_KERNEL_INLINE void readPointStep (const double* distances, double maxDis
                         maxDistance, length, first, second, fraction);
 }
 
+/** readPointsAt() for the last count (< a batch) lanes of a run: the step runs on a copy padded
+    with reads at 0, and only the run's lanes are kept. */
+template <class Arch>
+HALCYNE_KERNEL_INLINE void readPointsAtPadded (const xsimd::batch<double, Arch>& writeIndices, const double* distances,
+                                               int count, double maxDistance, int length, int* first, int* second,
+                                               float* fraction) noexcept
+{
+    constexpr auto width = xsimd::batch<double, Arch>::size;
+    alignas (64) double d[width] {};
+    int f[width], s[width];
+    float x[width];
+
+    for (int k = 0; k < count; ++k)
+        d[k] = distances[k];
+
+    readPointsAt<Arch> (writeIndices, xsimd::batch<double, Arch>::load_aligned (d), maxDistance, length, f, s, x);
+
+    for (int k = 0; k < count; ++k)
+    {
+        first[k] = f[k];
+        second[k] = s[k];
+        fraction[k] = x[k];
+    }
+}
+
 /** A batch of floats as its two halves, each widened to a batch of doubles. */
 template <class Arch>
 HALCYNE_KERNEL_INLINE void widenedHalves (const xsimd::batch<float, Arch>& x, xsimd::batch<double, Arch>& low,
@@ -244,6 +269,17 @@ void allpassReadPointStep (const float* sines, float depth, float delay, float m
 
 template <class Arch>
 xsimd::batch<double, Arch> headWriteIndices (int writeIndex, int length, int sample) noexcept;
+
+template <class Arch>
+void readPointsAtPadded (const xsimd::batch<double, Arch>& writeIndices, const double* distances, int count,
+                         double maxDistance, int length, int* first, int* second, float* fraction) noexcept;
+
+template <class Arch>
+struct ReadPointIndices;
+
+template <class Arch>
+void readPointsAt (const xsimd::batch<double, Arch>& writeIndices, xsimd::batch<double, Arch> d, double maxDistance,
+                   int length, int* first, int* second, float* fraction) noexcept;
 #endif
 
 /** Where each lane's read falls: readPoint (writeIndices[i], length, jlimit (0, maxDistance,
@@ -264,24 +300,13 @@ void readPoints (const double* distances, double maxDistance, const int* writeIn
         if (i < n)
         {
             // The last lanes go through the same step, padded with reads at 0 from 0.
-            double d[lanes] {};
-            int w[lanes] {}, f[lanes], s[lanes];
-            float x[lanes];
+            int w[lanes] {};
 
             for (int k = 0; k < n - i; ++k)
-            {
-                d[k] = distances[i + k];
                 w[k] = writeIndices[i + k];
-            }
 
-            readPointStep<Arch> (d, maxDistance, w, length, f, s, x);
-
-            for (int k = 0; k < n - i; ++k)
-            {
-                first[i + k] = f[k];
-                second[i + k] = s[k];
-                fraction[i + k] = x[k];
-            }
+            readPointsAtPadded<Arch> (ReadPointIndices<Arch>::widened (w), distances + i, n - i, maxDistance, length,
+                                      first + i, second + i, fraction + i);
         }
     }
     else
@@ -387,24 +412,8 @@ void headReadPoints (const double* positions, double maxDistance, int writeIndex
         }
 
         if (i < lanes)
-        {
-            double p[(std::size_t) width] {};
-            int f[(std::size_t) width], w[(std::size_t) width];
-            float x[(std::size_t) width];
-
-            for (int k = 0; k < lanes - i; ++k)
-                p[k] = positions[i + k];
-
-            readPointsAt<Arch> (headWriteIndices<Arch> (writeIndex, length, i / heads), B::load_unaligned (p), maxDistance,
-                                length, f, w, x);
-
-            for (int k = 0; k < lanes - i; ++k)
-            {
-                first[i + k] = f[k];
-                second[i + k] = w[k];
-                fraction[i + k] = x[k];
-            }
-        }
+            readPointsAtPadded<Arch> (headWriteIndices<Arch> (writeIndex, length, i / heads), positions + i, lanes - i,
+                                      maxDistance, length, first + i, second + i, fraction + i);
     }
     else
     {
@@ -450,29 +459,11 @@ void readPointsBySample (const double* distances, double maxDistance, int writeI
                 const auto w = wrapped (B ((double) (writeIndex + i)) + B::load_aligned (ahead));
 
                 if (i + width <= lanes)
-                {
                     readPointsAt<Arch> (w, B::load_unaligned (distances + i), maxDistance, length, first + i, second + i,
                                         fraction + i);
-                }
                 else
-                {
-                    // The last lanes go through the same step, padded with reads at 0.
-                    alignas (64) double d[(std::size_t) width] {};
-                    int f[(std::size_t) width], w2[(std::size_t) width];
-                    float x[(std::size_t) width];
-
-                    for (int k = 0; k < lanes - i; ++k)
-                        d[k] = distances[i + k];
-
-                    readPointsAt<Arch> (w, B::load_aligned (d), maxDistance, length, f, w2, x);
-
-                    for (int k = 0; k < lanes - i; ++k)
-                    {
-                        first[i + k] = f[k];
-                        second[i + k] = w2[k];
-                        fraction[i + k] = x[k];
-                    }
-                }
+                    readPointsAtPadded<Arch> (w, distances + i, lanes - i, maxDistance, length, first + i, second + i,
+                                              fraction + i);
             }
         }
         else
