@@ -12,7 +12,7 @@ namespace
 void PitchShifterVoice::stepsAhead (const Job* jobs, int numVoices, int n, int voicesInLanes, double* steps) noexcept
 {
     // The wobbles do not hear the signal: every voice's sines for the chunk are one batch.
-    // Their phases step sample by sample across the voices, each as advancePhase() steps it.
+    // Their phases step sample by sample across the voices, in a local copy.
     double wobblePhases[maxVoicesTogether * maxPlannedSamples];
     float wobbleSines[maxVoicesTogether * maxPlannedSamples];
     double phases[maxVoicesTogether], increments[maxVoicesTogether];
@@ -28,8 +28,7 @@ void PitchShifterVoice::stepsAhead (const Job* jobs, int numVoices, int n, int v
         for (int v = 0; v < numVoices; ++v)
         {
             wobblePhases[v * n + t] = phases[v];
-            const auto next = phases[v] + increments[v];
-            phases[v] = next >= juce::MathConstants<double>::twoPi ? next - juce::MathConstants<double>::twoPi : next;
+            shimmer::advancePhase (phases[v], increments[v]);
         }
     }
 
