@@ -198,6 +198,20 @@ HALCYNE_KERNEL_INLINE void widenedHalves (const xsimd::batch<float, Arch>& x, xs
     }
 }
 
+/** Lane j of a batch holds (first + j) / lanesPerSample: how many more writes a lane's sample
+    follows, for runs of lanes that take lanesPerSample lanes to a sample. */
+template <class Arch>
+HALCYNE_KERNEL_INLINE xsimd::batch<double, Arch> samplesOfLanes (int first, int lanesPerSample) noexcept
+{
+    constexpr auto width = xsimd::batch<double, Arch>::size;
+    alignas (64) double samples[width];
+
+    for (std::size_t j = 0; j < width; ++j)
+        samples[j] = (double) ((first + (int) j) / lanesPerSample);
+
+    return xsimd::batch<double, Arch>::load_aligned (samples);
+}
+
 /** One step of allpassReadPoints(): two batches of doubles' worth of samples, from sample t. */
 template <class Arch>
 HALCYNE_KERNEL_INLINE void allpassReadPointStep (const float* sines, float depth, float delay, float minDistance,
@@ -214,15 +228,11 @@ HALCYNE_KERNEL_INLINE void allpassReadPointStep (const float* sines, float depth
     d = xsimd::select (d < F (0.0f), F (0.0f), xsimd::select (F (maxDistance) < d, F (maxDistance), d));
 
     // Sample t + i reads after t + i more writes.
-    alignas (64) double ahead[2 * width];
-
-    for (std::size_t i = 0; i < 2 * width; ++i)
-        ahead[i] = (double) i;
-
+    constexpr int oneLanePerSample = 1;
     const B lengthD ((double) length);
     auto writes = [&] (std::size_t from)
     {
-        const auto w = B ((double) (writeIndex + t)) + B::load_aligned (ahead + from);
+        const auto w = B ((double) (writeIndex + t)) + samplesOfLanes<Arch> ((int) from, oneLanePerSample);
         return xsimd::select (w >= lengthD, w - lengthD, w);
     };
 
@@ -243,13 +253,8 @@ HALCYNE_KERNEL_INLINE xsimd::batch<double, Arch> headWriteIndices (int writeInde
     constexpr int heads = sineBatch::headsPerVoice;
     static_assert (width % heads == 0 || heads % width == 0, "a batch holds whole samples or part of one");
 
-    alignas (64) double ahead[(std::size_t) width];
-
-    for (int j = 0; j < width; ++j)
-        ahead[j] = (double) (j / heads);
-
     const B lengthD ((double) length);
-    const auto w = B ((double) (writeIndex + sample)) + B::load_aligned (ahead);
+    const auto w = B ((double) (writeIndex + sample)) + samplesOfLanes<Arch> (0, heads);
     return xsimd::select (w >= lengthD, w - lengthD, w);
 }
 
@@ -276,6 +281,9 @@ void readPointsAtPadded (const xsimd::batch<double, Arch>& writeIndices, const d
 
 template <class Arch>
 struct ReadPointIndices;
+
+template <class Arch>
+xsimd::batch<double, Arch> samplesOfLanes (int first, int lanesPerSample) noexcept;
 
 template <class Arch>
 void readPointsAt (const xsimd::batch<double, Arch>& writeIndices, xsimd::batch<double, Arch> d, double maxDistance,
@@ -374,6 +382,68 @@ void allpassReadPoints (const float* sines, float depth, float delay, float minD
     }
 }
 
+/** readPoints() for reads placed sample by sample, lanesPerSample lanes to a sample (1, or a
+    whole multiple of 8): lane i reads once the line has taken i / lanesPerSample more writes
+    after writeIndex, at readPoint (that write index, length, jlimit (0, maxDistance,
+    distances[i])). The write indices are made here: an array of them, written lane by lane just
+    before, would be read back before its stores could be forwarded. */
+template <class Arch>
+void readPointsBySample (const double* distances, double maxDistance, int writeIndex, int length, int lanesPerSample,
+                         int lanes, int* first, int* second, float* fraction) noexcept
+{
+    if constexpr (batchesReadPoints<Arch>)
+    {
+        using B = xsimd::batch<double, Arch>;
+        constexpr int width = (int) B::size;
+        static_assert (8 % width == 0, "a sample's lanes fill whole batches");
+        const B lengthD ((double) length);
+        auto wrapped = [&] (const B& w) { return xsimd::select (w >= lengthD, w - lengthD, w); };
+        int i = 0;
+
+        if (lanesPerSample == 1)
+        {
+            // Each lane a sample of its own: the batch's write indices count up from the first.
+            const auto ahead = samplesOfLanes<Arch> (0, lanesPerSample);
+
+            for (; i < lanes; i += width)
+            {
+                const auto w = wrapped (B ((double) (writeIndex + i)) + ahead);
+
+                if (i + width <= lanes)
+                    readPointsAt<Arch> (w, B::load_unaligned (distances + i), maxDistance, length, first + i, second + i,
+                                        fraction + i);
+                else
+                    readPointsAtPadded<Arch> (w, distances + i, lanes - i, maxDistance, length, first + i, second + i,
+                                              fraction + i);
+            }
+        }
+        else
+        {
+            for (int sample = 0; i < lanes; ++sample)
+            {
+                const auto next = writeIndex + sample;
+                const auto w = B ((double) (next >= length ? next - length : next));
+
+                for (const auto end = i + lanesPerSample; i < end; i += width)
+                    readPointsAt<Arch> (w, B::load_unaligned (distances + i), maxDistance, length, first + i, second + i,
+                                        fraction + i);
+            }
+        }
+    }
+    else
+    {
+        for (int i = 0; i < lanes; ++i)
+        {
+            const auto writes = InterpolatedDelayLine::wrapOnce (writeIndex + i / lanesPerSample, length);
+            const auto point = InterpolatedDelayLine::readPoint (writes, length, juce::jlimit (0.0, maxDistance, distances[i]));
+            first[i] = point.first;
+            second[i] = point.second;
+            fraction[i] = point.fraction;
+        }
+    }
+}
+
+
 /** The read points of a grain voice's heads over n samples (n ≤ 32, n ≤ length), heads in lanes
     4t … 4t + 3 of sample t, each at its position behind the newest sample: readPoint (the write
     index t writes after writeIndex, length, jlimit (0, maxDistance, positions[lane])). */
@@ -417,78 +487,7 @@ void headReadPoints (const double* positions, double maxDistance, int writeIndex
     }
     else
     {
-        for (int i = 0; i < lanes; ++i)
-        {
-            const auto writes = InterpolatedDelayLine::wrapOnce (writeIndex + i / heads, length);
-            const auto point = InterpolatedDelayLine::readPoint (writes, length, juce::jlimit (0.0, maxDistance, positions[i]));
-            first[i] = point.first;
-            second[i] = point.second;
-            fraction[i] = point.fraction;
-        }
-    }
-}
-
-/** readPoints() for reads placed sample by sample, lanesPerSample lanes to a sample (1, or a
-    whole multiple of 8): lane i reads once the line has taken i / lanesPerSample more writes
-    after writeIndex, at readPoint (that write index, length, jlimit (0, maxDistance,
-    distances[i])). The write indices are made here: an array of them, written lane by lane just
-    before, would be read back before its stores could be forwarded. */
-template <class Arch>
-void readPointsBySample (const double* distances, double maxDistance, int writeIndex, int length, int lanesPerSample,
-                         int lanes, int* first, int* second, float* fraction) noexcept
-{
-    if constexpr (batchesReadPoints<Arch>)
-    {
-        using B = xsimd::batch<double, Arch>;
-        constexpr int width = (int) B::size;
-        static_assert (8 % width == 0, "a sample's lanes fill whole batches");
-        const B lengthD ((double) length);
-        auto wrapped = [&] (const B& w) { return xsimd::select (w >= lengthD, w - lengthD, w); };
-        int i = 0;
-
-        if (lanesPerSample == 1)
-        {
-            // Each lane a sample of its own: the batch's write indices count up from the first.
-            alignas (64) double ahead[(std::size_t) width];
-
-            for (int j = 0; j < width; ++j)
-                ahead[j] = (double) j;
-
-            for (; i < lanes; i += width)
-            {
-                const auto w = wrapped (B ((double) (writeIndex + i)) + B::load_aligned (ahead));
-
-                if (i + width <= lanes)
-                    readPointsAt<Arch> (w, B::load_unaligned (distances + i), maxDistance, length, first + i, second + i,
-                                        fraction + i);
-                else
-                    readPointsAtPadded<Arch> (w, distances + i, lanes - i, maxDistance, length, first + i, second + i,
-                                              fraction + i);
-            }
-        }
-        else
-        {
-            for (int sample = 0; i < lanes; ++sample)
-            {
-                const auto next = writeIndex + sample;
-                const auto w = B ((double) (next >= length ? next - length : next));
-
-                for (const auto end = i + lanesPerSample; i < end; i += width)
-                    readPointsAt<Arch> (w, B::load_unaligned (distances + i), maxDistance, length, first + i, second + i,
-                                        fraction + i);
-            }
-        }
-    }
-    else
-    {
-        for (int i = 0; i < lanes; ++i)
-        {
-            const auto writes = InterpolatedDelayLine::wrapOnce (writeIndex + i / lanesPerSample, length);
-            const auto point = InterpolatedDelayLine::readPoint (writes, length, juce::jlimit (0.0, maxDistance, distances[i]));
-            first[i] = point.first;
-            second[i] = point.second;
-            fraction[i] = point.fraction;
-        }
+        readPointsBySample<Arch> (positions, maxDistance, writeIndex, length, heads, lanes, first, second, fraction);
     }
 }
 
