@@ -267,6 +267,42 @@ TEST (PrimitivesDelayLine, AFixedTapReadsAsItsDistanceDoes)
     }
 }
 
+TEST (PrimitivesDelayLine, TapReadsFoundAheadAreTheReadsTheTapGivesLater)
+{
+    // readAhead() finds what read (tap) will give after each of the next writes, from the line
+    // as it stands: across the wrap of the line, with the wrap at every place in the run, for
+    // taps near and far.
+    juce::Random random (31);
+    InterpolatedDelayLine line;
+    line.prepare (1000.0, 0.05f);
+
+    for (auto x : makeNoise (line.getLength()))
+        line.write (x);
+
+    for (int round = 0; round < 400; ++round)
+    {
+        const auto tap = line.fixedTap (round % 7 == 0 ? 1.0f : 1.0f + random.nextFloat() * (line.maxReadDistance() - 1.0f));
+        const auto reach = line.reachBack (tap);
+
+        if (reach < 1)
+            continue;
+
+        const auto firstWrites = random.nextInt (reach);
+        const auto n = 1 + random.nextInt (std::min (reach - firstWrites, 32));
+        std::vector<float> ahead ((size_t) n);
+        line.readAhead (tap, firstWrites, n, ahead.data());
+
+        for (int w = 0; w < firstWrites; ++w)
+            line.write (random.nextFloat() - 0.5f);
+
+        for (int t = 0; t < n; ++t)
+        {
+            ASSERT_EQ (ahead[(size_t) t], line.read (tap)) << "round " << round << ", read " << t << " of " << n;
+            line.write (random.nextFloat() - 0.5f);
+        }
+    }
+}
+
 TEST (PrimitivesDelayLine, ReadsPlacedAheadReadWhatTheDistanceReadsThen)
 {
     // A read placed before some writes, for the write position after them, reads exactly what

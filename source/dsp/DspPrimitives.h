@@ -5,6 +5,7 @@
 #include "primitives/Smoothstep.h"
 #include "primitives/FastSine.h"
 #include "primitives/FastTanh.h"
+#include "primitives/PowerOfTen.h"
 #include "primitives/DelayLine.h"
 #include "primitives/DelayLineBank.h"
 #include "primitives/OnePoleLowpass.h"

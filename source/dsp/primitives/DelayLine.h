@@ -38,6 +38,7 @@ struct InterpolatedDelayLine
         {
             samples.assign ((size_t) wanted, 0.0f);
             numSamples = wanted;
+            longestRead = (float) (wanted - 2);
             cleared = true;
         }
 
@@ -60,7 +61,7 @@ struct InterpolatedDelayLine
     bool isClear() const noexcept { return cleared; }
 
     /** Largest distance a read may use: length − 2. */
-    float maxReadDistance() const noexcept { return (float) (getLength() - 2); }
+    float maxReadDistance() const noexcept { return longestRead; }
 
     void write (float x) noexcept
     {
@@ -156,21 +157,35 @@ struct InterpolatedDelayLine
         jassert (firstWrites + n <= reachBack (tap));
         const auto length = getLength();
         const auto* data = samples.data();
+        const auto fraction = tap.fraction;
         auto index = wrapOnce (writeIndexAfter (firstWrites) + tap.offset, length);
-        auto x0 = data[index];
+        int t = 0;
 
-        for (int t = 0; t < n; ++t)
+        // Runs of reads whose two samples sit side by side, then the one read whose newer
+        // sample wraps to the start of the line.
+        while (t < n)
         {
-            index = wrapOnce (index + 1, length);
-            const auto x1 = data[index];
-            values[t] = x0 + tap.fraction * (x1 - x0);
-            x0 = x1;
+            const auto* x = data + index;
+            const auto run = std::min (n - t, length - 1 - index);
+
+            for (int k = 0; k < run; ++k)
+                values[t + k] = x[k] + fraction * (x[k + 1] - x[k]);
+
+            t += run;
+            index += run;
+
+            if (t < n)
+            {
+                values[t++] = data[index] + fraction * (data[0] - data[index]);
+                index = 0;
+            }
         }
     }
 
 private:
     std::vector<float> samples;
     int numSamples = 0;   // the vector's size, kept to hand
+    float longestRead = -2.0f;   // maxReadDistance(), kept to hand
     bool cleared = true;
 };
 

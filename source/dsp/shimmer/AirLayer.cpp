@@ -153,8 +153,9 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
     if (act < tiltActivity || act > tiltActivity || std::isnan (act))
     {
         tiltActivity = act;
-        tiltLowGain = std::pow (10.0f, -tiltExponentPerActivity * act);
-        tiltHighGain = std::pow (10.0f, tiltExponentPerActivity * act);
+        const auto gains = powersOfTen (tiltExponentPerActivity * act);
+        tiltLowGain = gains.down;
+        tiltHighGain = gains.up;
     }
 
     const auto lowGain = tiltLowGain;
