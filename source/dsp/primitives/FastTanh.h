@@ -50,6 +50,36 @@ namespace correctlyRoundedTanhMethod
         p4 += z4 * p6;
         return p0 + z8 * p4;
     }
+
+    struct Quotient
+    {
+        double numerator, denominator;
+    };
+
+#if defined(__GNUC__)
+    /** inSquares() of n and of d at once, side by side in the two lanes of a vector; each lane
+        takes the steps inSquares() takes, so each sum is the same double. */
+    inline Quotient bothInSquares (double z2, double z4, double z8) noexcept
+    {
+        using Pair = double __attribute__ ((vector_size (16)));
+        const auto coefficients = [] (int k) { return Pair { n[k], d[k] }; };
+        const Pair x2 { z2, z2 }, x4 { z4, z4 }, x8 { z8, z8 };
+
+        auto p0 = coefficients (0) + x2 * coefficients (1);
+        const auto p2 = coefficients (2) + x2 * coefficients (3);
+        auto p4 = coefficients (4) + x2 * coefficients (5);
+        const auto p6 = coefficients (6) + x2 * coefficients (7);
+        p0 += x4 * p2;
+        p4 += x4 * p6;
+        const auto sums = p0 + x8 * p4;
+        return { sums[0], sums[1] };
+    }
+#else
+    inline Quotient bothInSquares (double z2, double z4, double z8) noexcept
+    {
+        return { inSquares (n, z2, z4, z8), inSquares (d, z2, z4, z8) };
+    }
+#endif
 } // namespace correctlyRoundedTanhMethod
 
 inline float correctlyRoundedTanh (float x) noexcept
@@ -83,10 +113,8 @@ inline float correctlyRoundedTanh (float x) noexcept
     const auto z4 = z2 * z2;
     const auto z8 = z4 * z4;
 
-    const auto numerator = correctlyRoundedTanhMethod::inSquares (n, z2, z4, z8);
-    const auto denominator = correctlyRoundedTanhMethod::inSquares (d, z2, z4, z8);
-
-    return (float) (z * numerator / denominator);
+    const auto sums = bothInSquares (z2, z4, z8);
+    return (float) (z * sums.numerator / sums.denominator);
 }
 
 } // namespace halcyne
