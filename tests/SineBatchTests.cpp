@@ -9,6 +9,7 @@
 #include "primitives/ModulatedAllpass.h"
 #include "primitives/FastSine.h"
 #include "simd/SineBatch.h"
+#include "shimmer/ShimmerMath.h"
 
 #include <cmath>
 #include <algorithm>
@@ -441,6 +442,49 @@ TEST_P (EveryKernelSet, PhasesStepAndWrapAsEachLaneAlone)
 
             for (size_t k = 0; k < angles.size(); ++k)
                 ASSERT_TRUE (sameBits (angles[k], expected[k])) << kernels.instructionSet << ", " << lanes << " lanes, angle " << k;
+
+            for (size_t j = 0; j < phases.size(); ++j)
+                ASSERT_TRUE (sameBits (phases[j], expectedPhases[j])) << kernels.instructionSet << ", " << lanes << " lanes, phase " << j;
+        }
+    }
+}
+
+TEST_P (EveryKernelSet, LfoSinesAreEachLfoSteppedAlone)
+{
+    // Phases anywhere in a turn, some a hair short of 2π, with increments from tiny to nearly a
+    // turn, for every number of lanes and samples: each lane's sines and its end phase are what
+    // sineToFloat() and advancePhase() give it alone.
+    const auto& kernels = *GetParam();
+    std::mt19937_64 random (23);
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    std::uniform_real_distribution<double> turn (0.0, twoPi);
+
+    for (int lanes = 1; lanes <= sineBatch::maxPhaseLanes; ++lanes)
+    {
+        for (const auto n : { 1, 2, 7, sineBatch::maxLfoSamples })
+        {
+            std::vector<double> phases ((size_t) lanes), increments ((size_t) lanes);
+
+            for (size_t j = 0; j < phases.size(); ++j)
+            {
+                increments[j] = j % 4 == 0 ? 0.9999 * turn (random) : j % 4 == 1 ? 1.0e-6 * turn (random) : 0.01 * turn (random);
+                phases[j] = j % 3 == 0 ? std::nextafter (twoPi - increments[j], 0.0) : j % 5 == 0 ? 0.0 : turn (random);
+            }
+
+            auto expectedPhases = phases;
+            std::vector<float> sines ((size_t) (lanes * n)), expected (sines.size());
+
+            for (int t = 0; t < n; ++t)
+                for (size_t j = 0; j < phases.size(); ++j)
+                {
+                    expected[(size_t) t * phases.size() + j] = sineToFloat (expectedPhases[j]);
+                    shimmer::advancePhase (expectedPhases[j], increments[j]);
+                }
+
+            kernels.lfoSines (phases.data(), increments.data(), lanes, n, sines.data());
+
+            for (size_t k = 0; k < sines.size(); ++k)
+                ASSERT_TRUE (sameBits (sines[k], expected[k])) << kernels.instructionSet << ", " << lanes << " lanes, sine " << k;
 
             for (size_t j = 0; j < phases.size(); ++j)
                 ASSERT_TRUE (sameBits (phases[j], expectedPhases[j])) << kernels.instructionSet << ", " << lanes << " lanes, phase " << j;

@@ -125,18 +125,20 @@ void AirLayer::updateBlock (float activity, const FdnReverb::Settings& room) noe
 void AirLayer::plan (int n) noexcept
 {
     jassert (n > 0 && n <= maxPlannedSamples);
-    double phases[maxPlannedSamples * numSmearLfos];
+    double phases[numSmearLfos], increments[numSmearLfos];
 
     for (size_t c = 0; c < sides.size(); ++c)
         for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
         {
-            auto& a = sides[c].smear[k];
-            a.lfoPhase = shimmer::phasesAhead (a.lfoPhase, a.lfoInc, phases + c * numSmearAllpasses + k, n, numSmearLfos);
+            phases[c * numSmearAllpasses + k] = sides[c].smear[k].lfoPhase;
+            increments[c * numSmearAllpasses + k] = sides[c].smear[k].lfoInc;
         }
 
-    const auto lanes = n * numSmearLfos;
+    lfoSines (phases, increments, numSmearLfos, n, plannedSmearSines.data());
 
-    sinesToFloat (phases, plannedSmearSines.data(), lanes);
+    for (size_t c = 0; c < sides.size(); ++c)
+        for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
+            sides[c].smear[k].lfoPhase = phases[c * numSmearAllpasses + k];
 
     reverb.plan (n);
 }

@@ -55,16 +55,25 @@ void FeedbackDiffuser::setGain (float gain) noexcept
 void FeedbackDiffuser::plan (int n) noexcept
 {
     jassert (n > 0 && n <= maxPlannedSamples);
-    constexpr int maxLanes = numAllpasses * maxPlannedSamples;
-    const auto lanes = numAllpasses * n;
-    double phases[maxLanes];
-    float sines[maxLanes];
+    double phases[numAllpasses], increments[numAllpasses];
+    float sinesBySample[numAllpasses * maxPlannedSamples], sines[numAllpasses * maxPlannedSamples];
+
+    for (size_t i = 0; i < (size_t) numAllpasses; ++i)
+    {
+        phases[i] = allpasses[i].lfoPhase;
+        increments[i] = allpasses[i].lfoInc;
+    }
 
     // The LFOs move on past the chunk here; processAt() leaves them.
-    for (size_t i = 0; i < (size_t) numAllpasses; ++i)
-        allpasses[i].lfoPhase = shimmer::phasesAhead (allpasses[i].lfoPhase, allpasses[i].lfoInc, phases + (int) i * n, n);
+    lfoSines (phases, increments, numAllpasses, n, sinesBySample);
 
-    sinesToFloat (phases, sines, lanes);
+    for (size_t i = 0; i < (size_t) numAllpasses; ++i)
+    {
+        allpasses[i].lfoPhase = phases[i];
+
+        for (int t = 0; t < n; ++t)
+            sines[(int) i * n + t] = sinesBySample[t * numAllpasses + (int) i];
+    }
 
     // Each allpass reads before it writes: sample t reads after t more writes.
     for (size_t i = 0; i < (size_t) numAllpasses; ++i)

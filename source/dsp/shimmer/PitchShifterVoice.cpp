@@ -7,49 +7,51 @@ namespace
 {
     /** A voice's positions in planTogether()'s scratch: lane t · numHeads + k. */
     constexpr int voiceStride = (int) PitchShifterVoice::Plan::maxLanes;
+
+    /** steps[t · voices + v] = (wobbleSines[t · voices + v] · depths[v] + 1) · ratios[v] − 1, for
+        a number of voices known when compiled, so that a sample's voices go side by side. */
+    template <int voices>
+    void wobbleSteps (const float* wobbleSines, const double* depths, const double* ratios, int n, double* steps) noexcept
+    {
+        for (int t = 0; t < n; ++t)
+            for (int v = 0; v < voices; ++v)
+                steps[t * voices + v] = ((double) wobbleSines[t * voices + v] * depths[v] + 1.0) * ratios[v] - 1.0;
+    }
 }
 
 void PitchShifterVoice::stepsAhead (const Job* jobs, int numVoices, int n, int voicesInLanes, double* steps) noexcept
 {
-    // The wobbles do not hear the signal: every voice's sines for the chunk are one batch.
-    // Their phases step sample by sample across the voices, in a local copy.
-    double wobblePhases[maxVoicesTogether * maxPlannedSamples];
-    float wobbleSines[maxVoicesTogether * maxPlannedSamples];
-    double phases[maxVoicesTogether], increments[maxVoicesTogether];
+    // The wobbles do not hear the signal: every voice's sines for the chunk are one batch. The
+    // spare voices' wobbles stand still at 0 with no depth, so that they step by 0.
+    float wobbleSines[maxVoicesTogether * maxPlannedSamples];   // sample by sample
+    double phases[maxVoicesTogether], increments[maxVoicesTogether], depths[maxVoicesTogether], ratios[maxVoicesTogether];
 
-    for (int v = 0; v < numVoices; ++v)
+    for (int v = 0; v < voicesInLanes; ++v)
     {
-        phases[v] = jobs[v].voice->wobblePhase;
-        increments[v] = jobs[v].voice->wobbleInc;
+        const auto spare = v >= numVoices;
+        phases[v] = spare ? 0.0 : jobs[v].voice->wobblePhase;
+        increments[v] = spare ? 0.0 : jobs[v].voice->wobbleInc;
+        depths[v] = spare ? 0.0 : (double) jobs[v].voice->depth;
+        ratios[v] = spare ? 1.0 : jobs[v].ratio;
     }
 
-    for (int t = 0; t < n; ++t)
-    {
-        for (int v = 0; v < numVoices; ++v)
-        {
-            wobblePhases[v * n + t] = phases[v];
-            shimmer::advancePhase (phases[v], increments[v]);
-        }
-    }
+    lfoSines (phases, increments, voicesInLanes, n, wobbleSines);
 
     for (int v = 0; v < numVoices; ++v)
         jobs[v].voice->wobblePhase = phases[v];
 
-    sinesToFloat (wobblePhases, wobbleSines, numVoices * n);
-
     // How far each voice's heads move towards the newest sample at each sample: 1 reads twice
-    // as fast. The spare voices stand still.
-    for (int v = 0; v < numVoices; ++v)
+    // as fast. The voices come in pairs, as the head lanes come in eights.
+    static_assert (sineBatch::headLaneMultiple == 2 * numHeads && maxVoicesTogether == 8);
+    jassert (voicesInLanes % 2 == 0 && voicesInLanes <= maxVoicesTogether);
+
+    switch (voicesInLanes)
     {
-        const auto depth = (double) jobs[v].voice->depth;
-        const auto ratio = jobs[v].ratio;
-
-        for (int t = 0; t < n; ++t)
-            steps[t * voicesInLanes + v] = ((double) wobbleSines[v * n + t] * depth + 1.0) * ratio - 1.0;
+        case 2:  wobbleSteps<2> (wobbleSines, depths, ratios, n, steps); break;
+        case 4:  wobbleSteps<4> (wobbleSines, depths, ratios, n, steps); break;
+        case 6:  wobbleSteps<6> (wobbleSines, depths, ratios, n, steps); break;
+        default: wobbleSteps<8> (wobbleSines, depths, ratios, n, steps); break;
     }
-
-    for (int t = 0; t < n; ++t)
-        std::fill (steps + t * voicesInLanes + numVoices, steps + (t + 1) * voicesInLanes, 0.0);
 }
 
 void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool* restarts, int n, int firstWrites) noexcept

@@ -34,20 +34,6 @@ inline void advancePhase (double& phaseRadians, double incrementRadians) noexcep
         phaseRadians -= juce::MathConstants<double>::twoPi;
 }
 
-/** An LFO's phase now and at each of the next n − 1 samples, as advancePhase() moves it:
-    phases[0], phases[stride], …, phases[(n − 1) · stride]. Returns the phase n samples on; the
-    LFO itself does not move. */
-inline double phasesAhead (double phaseRadians, double incrementRadians, double* phases, int n, int stride = 1) noexcept
-{
-    for (int t = 0; t < n; ++t)
-    {
-        phases[t * stride] = phaseRadians;
-        advancePhase (phaseRadians, incrementRadians);
-    }
-
-    return phaseRadians;
-}
-
 /** Radians an LFO moves per sample. */
 inline double lfoIncrement (double frequencyHz, double sampleRate) noexcept
 {

@@ -75,12 +75,13 @@ void SpreadDelay::reset() noexcept
 void SpreadDelay::plan (int n) noexcept
 {
     jassert (n > 0 && n <= maxPlannedSamples);
-    double phases[2 * maxPlannedSamples];
+    double phases[] { lfo1.phase, lfo2.phase };
+    const double increments[] { lfo1.increment, lfo2.increment };
     float sines[2 * maxPlannedSamples];
     // The LFOs hear nothing, so they move on by the whole chunk here.
-    lfo1.phase = shimmer::phasesAhead (lfo1.phase, lfo1.increment, phases, n, 2);
-    lfo2.phase = shimmer::phasesAhead (lfo2.phase, lfo2.increment, phases + 1, n, 2);
-    sinesToFloat (phases, sines, 2 * n);
+    lfoSines (phases, increments, 2, n, sines);
+    lfo1.phase = phases[0];
+    lfo2.phase = phases[1];
 
     for (size_t c = 0; c < numShimmerSides; ++c)
     {

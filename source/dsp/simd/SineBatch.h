@@ -22,8 +22,10 @@ namespace sineBatch
     constexpr int maxHeadLanes = 32;
     constexpr int headLaneMultiple = 8;
 
-    /** Most LFO phases one cyclesToAngles() call steps. */
+    /** Most LFO phases one cyclesToAngles() or lfoSines() call steps, and most samples one
+        lfoSines() call steps them over. */
     constexpr int maxPhaseLanes = 32;
+    constexpr int maxLfoSamples = 32;
 
     /** Runs step (first, count) over n lanes in batches of at most maxBatch. */
     template <typename Step>
@@ -38,6 +40,12 @@ struct SineKernelSet
 {
     /** out[i] = sineToFloat (x[i]). */
     void (*sinesToFloat) (const double* x, float* out, int n) noexcept;
+
+    /** LFO phases in radians (at most sineBatch::maxPhaseLanes of them) over n samples (at
+        most sineBatch::maxLfoSamples): for each t < n and lane j, sines[t · lanes + j] =
+        sineToFloat (phases[j]), then phases[j] moves on by increments[j] and loses 2π once it
+        reaches 2π, as shimmer::advancePhase() moves a phase. */
+    void (*lfoSines) (double* phases, const double* increments, int lanes, int n, float* sines) noexcept;
 
     /** out[i] = windowToFloat (positions[i], inverseLength): sine windows over a grain. */
     void (*windowsToFloat) (const double* positions, double inverseLength, float* out, int n) noexcept;
@@ -119,6 +127,11 @@ inline void sinesToFloat (const double* x, float* out, int n) noexcept
 {
     const auto& kernels = sineKernels();
     sineBatch::inBatches (n, [&] (int first, int count) { kernels.sinesToFloat (x + first, out + first, count); });
+}
+
+inline void lfoSines (double* phases, const double* increments, int lanes, int n, float* sines) noexcept
+{
+    sineKernels().lfoSines (phases, increments, lanes, n, sines);
 }
 
 inline void windowsToFloat (const double* positions, double inverseLength, float* out, int n) noexcept

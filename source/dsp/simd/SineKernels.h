@@ -188,6 +188,89 @@ void sinesToFloat (const double* x, float* out, int n) noexcept
     }
 }
 
+/** lfoSines()' phase steps for a whole number of batches known when compiled, so that the
+    phases stay in registers: each sample's phases go to now, lanes side by side. Where the lanes
+    do not fill whole batches, a sample's last batch spills into the next sample's place, which
+    that sample then writes. */
+template <class Arch, int batches>
+HALCYNE_KERNEL_INLINE void lfoPhaseBatches (double* phase, const double* increment, int lanes, int n, double* now) noexcept
+{
+    using B = Doubles<Arch>;
+    constexpr int width = (int) B::size;
+    const B turn (2.0 * fastSine::pi);
+    B p[(std::size_t) batches], step[(std::size_t) batches];
+
+    for (int b = 0; b < batches; ++b)
+    {
+        p[b] = B::load_aligned (phase + b * width);
+        step[b] = B::load_aligned (increment + b * width);
+    }
+
+    for (int t = 0; t < n; ++t)
+    {
+        for (int b = 0; b < batches; ++b)
+        {
+            p[b].store_unaligned (now + t * lanes + b * width);
+            const auto moved = p[b] + step[b];
+            p[b] = xsimd::select (moved >= turn, moved - turn, moved);
+        }
+    }
+
+    for (int b = 0; b < batches; ++b)
+        p[b].store_aligned (phase + b * width);
+}
+
+/** lfoPhaseBatches() with its batch count chosen from those the lanes can hold. */
+template <class Arch, int batches = 1>
+HALCYNE_KERNEL_INLINE void lfoPhasesIn (int numBatches, double* phase, const double* increment, int lanes, int n,
+                                        double* now) noexcept
+{
+    constexpr int maxBatches = sineBatch::maxPhaseLanes / (int) Doubles<Arch>::size;
+
+    if constexpr (batches < maxBatches)
+        if (numBatches != batches)
+            return lfoPhasesIn<Arch, batches + 1> (numBatches, phase, increment, lanes, n, now);
+
+    lfoPhaseBatches<Arch, batches> (phase, increment, lanes, n, now);
+}
+
+template <class Arch>
+void lfoSines (double* phases, const double* increments, int lanes, int n, float* sines) noexcept
+{
+    using B = Doubles<Arch>;
+    constexpr int width = (int) B::size;
+    constexpr int floatWidth = 2 * width;
+    static_assert (sineBatch::maxPhaseLanes % width == 0);
+
+    // The phases in whole batches; the spare lanes stand still at 0.
+    const auto batches = (lanes + width - 1) / width;
+    alignas (64) double phase[sineBatch::maxPhaseLanes], increment[sineBatch::maxPhaseLanes];
+
+    for (int j = 0; j < lanes; ++j)
+    {
+        phase[j] = phases[j];
+        increment[j] = increments[j];
+    }
+
+    for (int j = lanes; j < batches * width; ++j)
+        phase[j] = increment[j] = 0.0;
+
+    constexpr int maxPhases = sineBatch::maxPhaseLanes * sineBatch::maxLfoSamples;
+    alignas (64) double now[(std::size_t) (maxPhases + floatWidth)];
+    lfoPhasesIn<Arch> (batches, phase, increment, lanes, n, now);
+
+    for (int j = 0; j < lanes; ++j)
+        phases[j] = phase[j];
+
+    // The last float batch's spare lanes.
+    const auto count = n * lanes;
+
+    for (int i = count; i % floatWidth != 0; ++i)
+        now[i] = 0.0;
+
+    sinesOf<Arch> (now, sines, count);
+}
+
 template <class Arch>
 void windowsToFloat (const double* positions, double inverseLength, float* out, int n) noexcept
 {
@@ -307,7 +390,7 @@ void floatSines (const float* x, float* out, int n) noexcept
 template <class Arch>
 constexpr SineKernelSet kernelSetFor (const char* name) noexcept
 {
-    return { &sinesToFloat<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &readPointsBySample<Arch>,
+    return { &sinesToFloat<Arch>, &lfoSines<Arch>, &windowsToFloat<Arch>, &floatSines<Arch>, &readPoints<Arch>, &readPointsBySample<Arch>,
              &allpassReadPoints<Arch>,
              &headReadPoints<Arch>, &advanceHeads<Arch>, &grainMixes<Arch>, &cyclesToAngles<Arch>, name };
 }
