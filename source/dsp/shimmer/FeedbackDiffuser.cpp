@@ -68,12 +68,12 @@ void FeedbackDiffuser::plan (int n) noexcept
     lfoSines (phases, increments, numAllpasses, n, sinesBySample);
 
     for (size_t i = 0; i < (size_t) numAllpasses; ++i)
-    {
         allpasses[i].lfoPhase = phases[i];
 
-        for (int t = 0; t < n; ++t)
-            sines[(int) i * n + t] = sinesBySample[t * numAllpasses + (int) i];
-    }
+    // Each allpass's sines side by side, for its reads.
+    for (int t = 0; t < n; ++t)
+        for (int i = 0; i < numAllpasses; ++i)
+            sines[i * n + t] = sinesBySample[t * numAllpasses + i];
 
     // Each allpass reads before it writes: sample t reads after t more writes.
     for (size_t i = 0; i < (size_t) numAllpasses; ++i)

@@ -83,33 +83,37 @@ void SpreadDelay::plan (int n) noexcept
     lfo1.phase = phases[0];
     lfo2.phase = phases[1];
 
+    double distances[numShimmerSides][maxPlannedSamples * readsPerSample];
+
+    for (int t = 0; t < n; ++t)
+    {
+        const auto s1 = sines[2 * t];
+        const auto s2 = sines[2 * t + 1];
+
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const auto sigma = (k & 1) == 0 ? evenTapSign : oddTapSign;
+            const StereoSample swing { leftOwnLfoGain * s1 + leftOtherLfoGain * sigma * s2,
+                                       rightOwnLfoGain * s2 - rightOtherLfoGain * sigma * s1 };
+            const auto lane = (t * numTaps + k) * numReadings;
+
+            for (size_t c = 0; c < numShimmerSides; ++c)
+            {
+                const auto tap = sides[c].tapSamples[(size_t) k];
+                const auto sway = depthSamples[(size_t) k] * swing[c];
+
+                // Read for its own side the tap swings one way; read across, the other way.
+                distances[c][lane + ownReading] = (double) (tap + sway);
+                distances[c][lane + crossReading] = (double) (tap - sway);
+            }
+        }
+    }
+
+    // The lines take each sample before it reads them: sample t reads after t + 1 writes.
     for (size_t c = 0; c < numShimmerSides; ++c)
     {
         auto& side = sides[c];
-        double distances[maxPlannedSamples * readsPerSample];
-
-        for (int t = 0; t < n; ++t)
-        {
-            const auto s1 = sines[2 * t];
-            const auto s2 = sines[2 * t + 1];
-
-            for (int k = 0; k < numTaps; ++k)
-            {
-                const auto sigma = (k & 1) == 0 ? evenTapSign : oddTapSign;
-                const StereoSample swing { leftOwnLfoGain * s1 + leftOtherLfoGain * sigma * s2,
-                                           rightOwnLfoGain * s2 - rightOtherLfoGain * sigma * s1 };
-                const auto tap = side.tapSamples[(size_t) k];
-                const auto sway = depthSamples[(size_t) k] * swing[c];
-                const auto lane = (t * numTaps + k) * numReadings;
-
-                // Read for its own side the tap swings one way; read across, the other way.
-                distances[lane + ownReading] = (double) (tap + sway);
-                distances[lane + crossReading] = (double) (tap - sway);
-            }
-        }
-
-        // The lines take each sample before it reads them: sample t reads after t + 1 writes.
-        side.planned.placeBySample (0, distances, (double) side.line.maxReadDistance(), side.line.writeIndexAfter (1),
+        side.planned.placeBySample (0, distances[c], (double) side.line.maxReadDistance(), side.line.writeIndexAfter (1),
                                     side.line.getLength(), readsPerSample, n * readsPerSample);
     }
 }
