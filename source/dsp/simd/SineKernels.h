@@ -208,12 +208,28 @@ HALCYNE_KERNEL_INLINE void lfoPhaseBatches (double* phase, const double* increme
 
     for (int t = 0; t < n; ++t)
     {
+        B moved[(std::size_t) batches];
+        auto reached = xsimd::batch_bool<double, Arch> (false);
+
         for (int b = 0; b < batches; ++b)
         {
             p[b].store_unaligned (now + t * lanes + b * width);
-            const auto moved = p[b] + step[b];
-            p[b] = xsimd::select (moved >= turn, moved - turn, moved);
+            moved[b] = p[b] + step[b];
+            reached = reached | (moved[b] >= turn);
         }
+
+        // A lane reaches a whole turn once a cycle. As a branch the CPU predicts, the wrap stays
+        // off the path from one sample's phases to the next, which is then the add alone.
+        if (xsimd::any (reached))
+        {
+            HALCYNE_RARELY_TAKEN();
+
+            for (int b = 0; b < batches; ++b)
+                moved[b] = xsimd::select (moved[b] >= turn, moved[b] - turn, moved[b]);
+        }
+
+        for (int b = 0; b < batches; ++b)
+            p[b] = moved[b];
     }
 
     for (int b = 0; b < batches; ++b)
