@@ -185,9 +185,11 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
         }
     }
 
-    StereoSample f;
-    reverb.process (t[leftSide], t[rightSide], f[leftSide], f[rightSide]);
-    const auto out = limiter.process (f);
+    // The room's two outputs come back as two floats, each loaded on its own: loaded as one
+    // pair, they could not be forwarded from the room's two separate stores.
+    float roomL = 0.0f, roomR = 0.0f;
+    reverb.process (t[leftSide], t[rightSide], roomL, roomR);
+    const auto out = limiter.process ({ roomL, roomR });
 
     // The chime peaks colour only what the layer feeds back to itself.
     for (size_t c = 0; c < sides.size(); ++c)
