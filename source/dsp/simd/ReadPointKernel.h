@@ -457,29 +457,16 @@ void headReadPoints (const double* positions, double maxDistance, int writeIndex
     if constexpr (batchesReadPoints<Arch>)
     {
         // A batch holds whole samples' heads or part of one sample's; a last batch that would
-        // run past the plan is padded with reads at 0. Where a batch holds whole samples, its
-        // write indices move on by that many samples from one batch to the next.
+        // run past the plan is padded with reads at 0. Each batch makes its write indices from
+        // its first sample afresh: stepped on from the batch before, they would chain every
+        // batch to the one before it.
         using B = xsimd::batch<double, Arch>;
         constexpr int width = (int) B::size;
-        constexpr int samplesPerBatch = width / heads;
-        const B lengthD ((double) length);
-        auto writeIndices = headWriteIndices<Arch> (writeIndex, length, 0);
         int i = 0;
 
         for (; i + width <= lanes; i += width)
-        {
-            if constexpr (samplesPerBatch == 0)
-                writeIndices = headWriteIndices<Arch> (writeIndex, length, i / heads);
-
-            readPointsAt<Arch> (writeIndices, B::load_unaligned (positions + i), maxDistance, length, first + i,
-                                second + i, fraction + i);
-
-            if constexpr (samplesPerBatch > 0)
-            {
-                const auto next = writeIndices + B ((double) samplesPerBatch);
-                writeIndices = xsimd::select (next >= lengthD, next - lengthD, next);
-            }
-        }
+            readPointsAt<Arch> (headWriteIndices<Arch> (writeIndex, length, i / heads), B::load_unaligned (positions + i),
+                                maxDistance, length, first + i, second + i, fraction + i);
 
         if (i < lanes)
             readPointsAtPadded<Arch> (headWriteIndices<Arch> (writeIndex, length, i / heads), positions + i, lanes - i,
