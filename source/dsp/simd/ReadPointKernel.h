@@ -443,7 +443,6 @@ void readPointsBySample (const double* distances, double maxDistance, int writeI
     }
 }
 
-
 /** The read points of a grain voice's heads over n samples (n ≤ 32, n ≤ length), heads in lanes
     4t … 4t + 3 of sample t, each at its position behind the newest sample: readPoint (the write
     index t writes after writeIndex, length, jlimit (0, maxDistance, positions[lane])). */

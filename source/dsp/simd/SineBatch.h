@@ -22,8 +22,8 @@ namespace sineBatch
     constexpr int maxHeadLanes = 32;
     constexpr int headLaneMultiple = 8;
 
-    /** Most LFO phases one cyclesToAngles() or lfoSines() call steps, and most samples one
-        lfoSines() call steps them over. */
+    /** Most LFO phases one cyclesToAngles() or lfoSines() call steps, and most samples it
+        steps them over. */
     constexpr int maxPhaseLanes = 32;
     constexpr int maxLfoSamples = 32;
 
@@ -100,9 +100,10 @@ struct SineKernelSet
     std::uint32_t (*grainMixes) (const float* history, int length, int firstNewIndex, const int* first,
                                  const float* fraction, const float* window, float gain, int n, float* mixes) noexcept;
 
-    /** LFO phases in cycles (at most sineBatch::maxPhaseLanes of them) over n samples: for each
-        t < n and lane j, angles[t · lanes + j] = scale · (float) phases[j], then phases[j] moves
-        on by increments[j] and loses a whole cycle once it reaches one. */
+    /** LFO phases in cycles (at most sineBatch::maxPhaseLanes of them) over n samples (at most
+        sineBatch::maxLfoSamples): for each t < n and lane j, angles[t · lanes + j] = scale ·
+        (float) phases[j], then phases[j] moves on by increments[j] and loses a whole cycle once
+        it reaches one. */
     void (*cyclesToAngles) (double* phases, const double* increments, int lanes, int n, float scale,
                             float* angles) noexcept;
 

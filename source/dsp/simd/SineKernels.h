@@ -188,95 +188,14 @@ void sinesToFloat (const double* x, float* out, int n) noexcept
     }
 }
 
-/** lfoSines()' phase steps for a whole number of batches known when compiled, so that the
-    phases stay in registers: each sample's phases go to now, lanes side by side. Where the lanes
-    do not fill whole batches, a sample's last batch spills into the next sample's place, which
-    that sample then writes. */
-template <class Arch, int batches>
-HALCYNE_KERNEL_INLINE void lfoPhaseBatches (double* phase, const double* increment, int lanes, int n, double* now) noexcept
-{
-    using B = Doubles<Arch>;
-    constexpr int width = (int) B::size;
-    const B turn (2.0 * fastSine::pi);
-    B p[(std::size_t) batches], step[(std::size_t) batches];
-
-    for (int b = 0; b < batches; ++b)
-    {
-        p[b] = B::load_aligned (phase + b * width);
-        step[b] = B::load_aligned (increment + b * width);
-    }
-
-    for (int t = 0; t < n; ++t)
-    {
-        B moved[(std::size_t) batches];
-        auto reached = xsimd::batch_bool<double, Arch> (false);
-
-        for (int b = 0; b < batches; ++b)
-        {
-            p[b].store_unaligned (now + t * lanes + b * width);
-            moved[b] = p[b] + step[b];
-            reached = reached | (moved[b] >= turn);
-        }
-
-        // A lane reaches a whole turn once a cycle. As a branch the CPU predicts, the wrap stays
-        // off the path from one sample's phases to the next, which is then the add alone.
-        if (xsimd::any (reached))
-        {
-            HALCYNE_RARELY_TAKEN();
-
-            for (int b = 0; b < batches; ++b)
-                moved[b] = xsimd::select (moved[b] >= turn, moved[b] - turn, moved[b]);
-        }
-
-        for (int b = 0; b < batches; ++b)
-            p[b] = moved[b];
-    }
-
-    for (int b = 0; b < batches; ++b)
-        p[b].store_aligned (phase + b * width);
-}
-
-/** lfoPhaseBatches() with its batch count chosen from those the lanes can hold. */
-template <class Arch, int batches = 1>
-HALCYNE_KERNEL_INLINE void lfoPhasesIn (int numBatches, double* phase, const double* increment, int lanes, int n,
-                                        double* now) noexcept
-{
-    constexpr int maxBatches = sineBatch::maxPhaseLanes / (int) Doubles<Arch>::size;
-
-    if constexpr (batches < maxBatches)
-        if (numBatches != batches)
-            return lfoPhasesIn<Arch, batches + 1> (numBatches, phase, increment, lanes, n, now);
-
-    lfoPhaseBatches<Arch, batches> (phase, increment, lanes, n, now);
-}
-
 template <class Arch>
 void lfoSines (double* phases, const double* increments, int lanes, int n, float* sines) noexcept
 {
-    using B = Doubles<Arch>;
-    constexpr int width = (int) B::size;
-    constexpr int floatWidth = 2 * width;
-    static_assert (sineBatch::maxPhaseLanes % width == 0);
+    constexpr int floatWidth = (int) xsimd::batch<float, Arch>::size;
+    static_assert (maxSteppedPhases >= sineBatch::maxPhaseLanes * sineBatch::maxLfoSamples + floatWidth);
 
-    // The phases in whole batches; the spare lanes stand still at 0.
-    const auto batches = (lanes + width - 1) / width;
-    alignas (64) double phase[sineBatch::maxPhaseLanes], increment[sineBatch::maxPhaseLanes];
-
-    for (int j = 0; j < lanes; ++j)
-    {
-        phase[j] = phases[j];
-        increment[j] = increments[j];
-    }
-
-    for (int j = lanes; j < batches * width; ++j)
-        phase[j] = increment[j] = 0.0;
-
-    constexpr int maxPhases = sineBatch::maxPhaseLanes * sineBatch::maxLfoSamples;
-    alignas (64) double now[(std::size_t) (maxPhases + floatWidth)];
-    lfoPhasesIn<Arch> (batches, phase, increment, lanes, n, now);
-
-    for (int j = 0; j < lanes; ++j)
-        phases[j] = phase[j];
+    alignas (64) double now[(std::size_t) maxSteppedPhases];
+    stepPhases<Arch> (phases, increments, 2.0 * fastSine::pi, lanes, n, now);
 
     // The last float batch's spare lanes.
     const auto count = n * lanes;
