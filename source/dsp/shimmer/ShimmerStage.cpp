@@ -101,14 +101,29 @@ void ShimmerStage::updateBlock() noexcept
     air.updateBlock (activity.get(), space.airRoom);
 }
 
-void ShimmerStage::planChunk (const StereoSample* inputs, int n) noexcept
+void ShimmerStage::planChunk (const StereoSample* inputs, InputReading* readings, int n) noexcept
 {
     // A sudden onset starts every grain afresh, so the attack is not smeared. The detector
-    // hears only the input, so the whole chunk's onsets are known before it runs.
+    // hears only the input, so the whole chunk's onsets are known before it runs; so are the
+    // input's level, the feedback gain it sets and the ducking.
     bool onsets[maxPlannedSamples];
 
     for (int i = 0; i < n; ++i)
-        onsets[i] = transients.isOnset (monoLevel (inputs[i]));
+    {
+        const auto mono = monoLevel (inputs[i]);
+        onsets[i] = transients.isOnset (mono);
+
+        auto& reading = readings[i];
+        const auto heard = inputLevel.process (mono);
+        reading.level = heard.amplitude;
+        reading.levelFactor = heard.factor;
+        reading.feedbackGain = feedbackGain.process (mono, heard.factor);
+
+        for (size_t c = 0; c < numShimmerSides; ++c)
+            reading.duck[c] = duckers[c].process (inputs[i][c]);
+    }
+
+    level = readings[n - 1].level;
 
     for (size_t c = 0; c < numShimmerSides; ++c)
     {
@@ -134,33 +149,24 @@ float ShimmerStage::monoLevel (const StereoSample& input) noexcept
     return std::abs (halfGain * (input[leftSide] + input[rightSide]));
 }
 
-StereoSample ShimmerStage::processSample (const StereoSample& input, int plannedSample) noexcept
+StereoSample ShimmerStage::processSample (const StereoSample& input, const InputReading& reading, int plannedSample,
+                                          AirLayer::Input& toAir) noexcept
 {
-    const auto mono = monoLevel (input);
-    const auto reading = inputLevel.process (mono);
-    level = reading.amplitude;
-    const auto fb = feedbackGain.process (mono, reading.factor);
-
     // The two sides' networks are independent: each part runs both at once.
-    StereoSample duck, feedbackIn;
+    StereoSample feedbackIn;
 
     for (size_t c = 0; c < numShimmerSides; ++c)
-    {
-        duck[c] = duckers[c].process (input[c]);
-        feedbackIn[c] = feedback[c] * fb;
-    }
-
-    AirLayer::Input airIn;
+        feedbackIn[c] = feedback[c] * reading.feedbackGain;
 
     for (size_t c = 0; c < numShimmerSides; ++c)
-        airIn.diffused[c] = diffusers[c].process (feedbackIn[c], plannedSample);
+        toAir.diffused[c] = diffusers[c].process (feedbackIn[c], plannedSample);
 
     std::array<GrainVoiceBank::Output, numShimmerSides> layers;
     std::array<OctaveCascade::Output, numShimmerSides> octaves;
 
     for (size_t c = 0; c < numShimmerSides; ++c)
     {
-        layers[c] = voiceBanks[c].process (airIn.diffused[c], plannedSample);
+        layers[c] = voiceBanks[c].process (toAir.diffused[c], plannedSample);
         // The cascade runs whatever its gains are: the air layer listens to it too.
         octaves[c] = cascades[c].process (layers[c].up, plannedSample);
     }
@@ -169,37 +175,48 @@ StereoSample ShimmerStage::processSample (const StereoSample& input, int planned
 
     for (size_t c = 0; c < numShimmerSides; ++c)
     {
-        airIn.octave2[c] = octaves[c].octave2;
-        airIn.octave3[c] = octaves[c].octave3;
-        airIn.octave4a[c] = octaves[c].octave4a;
-        airIn.octave4b[c] = octaves[c].octave4b;
+        toAir.octave2[c] = octaves[c].octave2;
+        toAir.octave3[c] = octaves[c].octave3;
+        toAir.octave4a[c] = octaves[c].octave4a;
+        toAir.octave4b[c] = octaves[c].octave4b;
 
         // Everything that enters the spread: the pitch layers, the cascade and the ducked input.
         toSpread[c] = layers[c].down + layers[c].up + gains.cascade2 * octaves[c].octave2
-                    + gains.cascade3 * octaves[c].octave3 + input[c] * duck[c];
+                    + gains.cascade3 * octaves[c].octave3 + input[c] * reading.duck[c];
     }
 
-    const auto coloured = tone.colour (spread.process (toSpread, reading.factor, plannedSample));
+    const auto coloured = tone.colour (spread.process (toSpread, reading.levelFactor, plannedSample));
     const auto wet = limiter.process (tone.limitWetBand (room.process (coloured)));
-    const auto busy = activity.process (wet);
-
-    StereoSample out;
 
     for (size_t c = 0; c < numShimmerSides; ++c)
-    {
         feedback[c] = shimmer::saturateFeedback (wet[c]) * gains.norm;
-        out[c] = outputGain * gains.norm * wet[c];
-    }
 
-    if (airRuns())
+    return wet;
+}
+
+void ShimmerStage::finishChunk (const StereoSample* wets, const AirLayer::Input* toAir, const InputReading* readings,
+                                StereoSample* outputs, int n) noexcept
+{
+    float busy[maxPlannedSamples];
+
+    for (int i = 0; i < n; ++i)
     {
-        const auto a = air.process (airIn, busy, level, settings.air, gains.norm, plannedSample);
+        busy[i] = activity.process (wets[i]);
 
         for (size_t c = 0; c < numShimmerSides; ++c)
-            out[c] += a[c];
+            outputs[i][c] = outputGain * gains.norm * wets[i][c];
     }
 
-    return out;
+    if (! airRuns())
+        return;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto a = air.process (toAir[i], busy[i], readings[i].level, settings.air, gains.norm, i);
+
+        for (size_t c = 0; c < numShimmerSides; ++c)
+            outputs[i][c] += a[c];
+    }
 }
 
 void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexcept
@@ -225,11 +242,20 @@ void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexce
         for (int i = 0; i < n; ++i)
             inputs[i] = { L[start + i], stereo ? R[start + i] : L[start + i] };
 
-        planChunk (inputs, n);
+        InputReading readings[chunkSamples];
+        planChunk (inputs, readings, n);
+
+        StereoSample wets[chunkSamples], outputs[chunkSamples];
+        AirLayer::Input toAir[chunkSamples];
+
+        for (int i = 0; i < n; ++i)
+            wets[i] = processSample (inputs[i], readings[i], i, toAir[i]);
+
+        finishChunk (wets, toAir, readings, outputs, n);
 
         for (int i = 0; i < n; ++i)
         {
-            const auto out = processSample (inputs[i], i);
+            const auto& out = outputs[i];
             float w0 = out[leftSide], w1 = 0.0f;
 
             if (stereo)

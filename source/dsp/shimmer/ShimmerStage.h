@@ -66,17 +66,34 @@ private:
     /** Per-block gains, filter coefficients and room settings. */
     void updateBlock() noexcept;
 
+    /** What the networks take from one input sample, before they hear their own signal. */
+    struct InputReading
+    {
+        float level = 0.0f;         // the input level follower's value
+        float levelFactor = 0.0f;   // its 0…1 factor
+        float feedbackGain = 0.0f;
+        StereoSample duck {};       // each side's ducking gain
+    };
+
     /** Places what does not hear the network's signal for the next n samples (at most
-        maxPlannedSamples): the grain heads, the modulated reads of the diffusers, the spread
-        and both rooms, and every LFO sine. */
-    void planChunk (const StereoSample* inputs, int n) noexcept;
+        maxPlannedSamples): the readings of the input, the grain heads, the modulated reads of
+        the diffusers, the spread and both rooms, and every LFO sine. */
+    void planChunk (const StereoSample* inputs, InputReading* readings, int n) noexcept;
 
     /** The air layer runs only while its level is above zero. */
     bool airRuns() const noexcept;
 
-    /** One sample of both networks, sample plannedSample of the chunk planChunk() placed;
-        returns both sides' output before the stereo width. */
-    StereoSample processSample (const StereoSample& input, int plannedSample) noexcept;
+    /** One sample of both main networks, sample plannedSample of the chunk planChunk() placed;
+        returns both sides' limited wet and fills what the air layer hears of this sample. */
+    StereoSample processSample (const StereoSample& input, const InputReading& reading, int plannedSample,
+                                AirLayer::Input& toAir) noexcept;
+
+    /** The chunk's n outputs, before the stereo width, from the main networks' wet samples:
+        meters the activity, and adds the air layer's output if it runs. Neither hears anything
+        but the wet, which they never feed back, so they run over the chunk after the networks:
+        each loop's work then stays in view of the processor's reordering. */
+    void finishChunk (const StereoSample* wets, const AirLayer::Input* toAir, const InputReading* readings,
+                      StereoSample* outputs, int n) noexcept;
 
     /** What the onset detector and the level followers hear: the magnitude of the mid. */
     static float monoLevel (const StereoSample& input) noexcept;
