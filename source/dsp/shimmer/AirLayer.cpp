@@ -143,10 +143,57 @@ void AirLayer::plan (int n) noexcept
     reverb.plan (n);
 }
 
-StereoSample AirLayer::process (const Input& in, float activity, float inputLevel, float air, float norm,
-                                int sample) noexcept
+void AirLayer::addTo (StereoSample* outputs, const Input* inputs, const float* activities, const float* inputLevels,
+                      float air, float norm, int n) noexcept
 {
-    const auto* smearSines = plannedSmearSines.data() + sample * numSmearLfos;
+    jassert (n > 0 && n <= maxPlannedSamples);
+    float smearGains[maxPlannedSamples];
+
+    for (int i = 0; i < n; ++i)
+        smearGains[i] = smearBaseGain + smearPerActivityGain * activities[i];
+
+    placeSmearReads (smearGains, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto a = process (inputs[i], activities[i], inputLevels[i], smearGains[i], air, norm, i);
+
+        for (size_t c = 0; c < sides.size(); ++c)
+            outputs[i][c] += a[c];
+    }
+}
+
+void AirLayer::placeSmearReads (const float* smearGains, int n) noexcept
+{
+    // The swing is the LFO's sine times the depth; read at a depth of one, it gives the read
+    // distance the allpass would take from the sine and the depth itself.
+    constexpr float unitDepth = 1.0f;
+    float depths[maxPlannedSamples], swings[maxPlannedSamples];
+
+    for (int t = 0; t < n; ++t)
+        depths[t] = smearDepthSamplesPerGain * smearGains[t];
+
+    for (size_t c = 0; c < sides.size(); ++c)
+        for (size_t k = 0; k < (size_t) numSmearAllpasses; ++k)
+        {
+            const auto lfo = c * numSmearAllpasses + k;
+
+            for (int t = 0; t < n; ++t)
+                swings[t] = plannedSmearSines[(size_t) t * numSmearLfos + lfo] * depths[t];
+
+            // Each allpass reads before it writes: sample t reads after t more writes.
+            const auto& ap = sides[c].smear[k];
+            const auto lane = lfo * maxPlannedSamples;
+            allpassReadPoints (swings, unitDepth, ap.delaySamples, ModulatedAllpass::minDelaySamples,
+                               ap.line.maxReadDistance(), ap.line.writeIndexAfter (0), ap.line.getLength(), n,
+                               plannedSmearReads.first.data() + lane, plannedSmearReads.second.data() + lane,
+                               plannedSmearReads.fraction.data() + lane);
+        }
+}
+
+StereoSample AirLayer::process (const Input& in, float activity, float inputLevel, float smearGain, float air,
+                                float norm, int sample) noexcept
+{
     const auto act = activity;
     const auto lr = shimmer::clamp01 (inputLevel / fullLevelAmplitude);
     const auto w3 = octave3BaseGain + octave3PerLevelGain * lr;
@@ -162,7 +209,6 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
 
     const auto lowGain = tiltLowGain;
     const auto highGain = tiltHighGain;
-    const auto smearGain = smearBaseGain + smearPerActivityGain * act;
 
     StereoSample t;
 
@@ -180,8 +226,7 @@ StereoSample AirLayer::process (const Input& in, float activity, float inputLeve
         {
             auto& ap = side.smear[k];
             ap.gain = smearGain;
-            ap.depthSamples = smearDepthSamplesPerGain * smearGain;
-            t[c] = ap.processPlanned (t[c], smearSines[c * numSmearAllpasses + k]);
+            t[c] = ap.processAt (t[c], plannedSmearReads[(c * numSmearAllpasses + k) * maxPlannedSamples + (size_t) sample]);
         }
     }
 

@@ -38,10 +38,11 @@ public:
         the smear LFOs' sines and the room's line reads. */
     void plan (int n) noexcept;
 
-    /** Sample i of the plan; activity and inputLevel are the shimmer's, air the layer's level
-        0…1 and norm the network's loudness normalisation. */
-    StereoSample process (const Input& in, float activity, float inputLevel, float air, float norm,
-                          int sample) noexcept;
+    /** Runs samples 0 … n − 1 of the plan and adds the layer's output to outputs. Sample i
+        takes inputs[i], and the shimmer's activity and input level at it; air is the layer's
+        level 0…1 and norm the network's loudness normalisation. */
+    void addTo (StereoSample* outputs, const Input* inputs, const float* activities, const float* inputLevels,
+                float air, float norm, int n) noexcept;
 
     static constexpr int numSmearLfos = numShimmerSides * numSmearAllpasses;
 
@@ -49,6 +50,13 @@ public:
     int longestMemorySamples() const noexcept { return reverb.longestMemorySamples(); }
 
 private:
+    /** The smear allpasses' read points for n samples of the plan, from each sample's gain. */
+    void placeSmearReads (const float* smearGains, int n) noexcept;
+
+    /** Sample i of the plan, its smear reads placed. */
+    StereoSample process (const Input& in, float activity, float inputLevel, float smearGain, float air, float norm,
+                          int sample) noexcept;
+
     struct Side
     {
         OnePoleLowpass tiltLowPass;
@@ -59,6 +67,7 @@ private:
 
     std::array<Side, numShimmerSides> sides;
     std::array<float, (size_t) (maxPlannedSamples * numSmearLfos)> plannedSmearSines {};   // sample by sample
+    PlannedReads<(size_t) (numSmearLfos * maxPlannedSamples)> plannedSmearReads;   // lane · maxPlannedSamples + t
     float tiltActivity = -1.0f;   // the activity the tilt gains below were taken for
     float tiltLowGain = 1.0f, tiltHighGain = 1.0f;
     FdnReverb reverb;

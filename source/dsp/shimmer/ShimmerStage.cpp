@@ -210,13 +210,12 @@ void ShimmerStage::finishChunk (const StereoSample* wets, const AirLayer::Input*
     if (! airRuns())
         return;
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto a = air.process (toAir[i], busy[i], readings[i].level, settings.air, gains.norm, i);
+    float levels[maxPlannedSamples];
 
-        for (size_t c = 0; c < numShimmerSides; ++c)
-            outputs[i][c] += a[c];
-    }
+    for (int i = 0; i < n; ++i)
+        levels[i] = readings[i].level;
+
+    air.addTo (outputs, toAir, busy, levels, settings.air, gains.norm, n);
 }
 
 void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexcept
