@@ -43,15 +43,7 @@ struct ModulatedAllpass
         if (lfoPhase >= juce::MathConstants<double>::twoPi)
             lfoPhase -= juce::MathConstants<double>::twoPi;
 
-        return processPlanned (x, lfoSine);
-    }
-
-    /** process() with the LFO's sine placed ahead by a plan, which also moved the LFO on past
-        it. For chains whose depth changes from sample to sample, so that only the sines can be
-        placed ahead. */
-    float processPlanned (float x, float plannedLfoSine) noexcept
-    {
-        return processAt (x, line.readPoint (line.writeIndex, line.getLength(), (double) readDistance (plannedLfoSine)));
+        return processAt (x, line.readPoint (line.writeIndex, line.getLength(), (double) readDistance (lfoSine)));
     }
 
     /** The read distance the LFO's sine gives, clamped into the line. */
