@@ -147,7 +147,7 @@ void AirLayer::addTo (StereoSample* outputs, const Input* inputs, const float* a
                       float air, float norm, int n) noexcept
 {
     jassert (n > 0 && n <= maxPlannedSamples);
-    float smearGains[maxPlannedSamples];
+    float smearGains[maxPlannedSamples] {};
 
     for (int i = 0; i < n; ++i)
         smearGains[i] = smearBaseGain + smearPerActivityGain * activities[i];
