@@ -1,6 +1,7 @@
 #pragma once
 
 #include "primitives/DelayLine.h"
+#include "primitives/ModulatedAllpass.h"
 #include "simd/SineBatch.h"
 #include <array>
 #include <cstddef>
@@ -40,6 +41,16 @@ struct PlannedReads
     {
         readPointsBySample (distances, maxDistance, writeIndex, length, lanesPerSample, n, first.data() + lane,
                             second.data() + lane, fraction.data() + lane);
+    }
+
+    /** place() for a modulated allpass's next n samples from the given lane on, from its LFO's
+        sine at each and a depth: the reads ModulatedAllpass::readDistance() gives. It reads
+        before it writes, so sample t reads after t more writes. */
+    void placeAllpass (size_t lane, const ModulatedAllpass& allpass, const float* sines, float depth, int n) noexcept
+    {
+        allpassReadPoints (sines, depth, allpass.delaySamples, ModulatedAllpass::minDelaySamples,
+                           allpass.line.maxReadDistance(), allpass.line.writeIndexAfter (0), allpass.line.getLength(), n,
+                           first.data() + lane, second.data() + lane, fraction.data() + lane);
     }
 
     InterpolatedDelayLine::ReadPoint operator[] (size_t lane) const noexcept

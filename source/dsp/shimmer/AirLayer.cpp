@@ -181,13 +181,7 @@ void AirLayer::placeSmearReads (const float* smearGains, int n) noexcept
             for (int t = 0; t < n; ++t)
                 swings[t] = plannedSmearSines[(size_t) t * numSmearLfos + lfo] * depths[t];
 
-            // Each allpass reads before it writes: sample t reads after t more writes.
-            const auto& ap = sides[c].smear[k];
-            const auto lane = lfo * maxPlannedSamples;
-            allpassReadPoints (swings, unitDepth, ap.delaySamples, ModulatedAllpass::minDelaySamples,
-                               ap.line.maxReadDistance(), ap.line.writeIndexAfter (0), ap.line.getLength(), n,
-                               plannedSmearReads.first.data() + lane, plannedSmearReads.second.data() + lane,
-                               plannedSmearReads.fraction.data() + lane);
+            plannedSmearReads.placeAllpass (lfo * maxPlannedSamples, sides[c].smear[k], swings, unitDepth, n);
         }
 }
 

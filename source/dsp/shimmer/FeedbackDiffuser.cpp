@@ -75,15 +75,8 @@ void FeedbackDiffuser::plan (int n) noexcept
         for (int i = 0; i < numAllpasses; ++i)
             sines[i * n + t] = sinesBySample[t * numAllpasses + i];
 
-    // Each allpass reads before it writes: sample t reads after t more writes.
     for (size_t i = 0; i < (size_t) numAllpasses; ++i)
-    {
-        const auto& a = allpasses[i];
-        const auto lane = i * maxPlannedSamples;
-        allpassReadPoints (sines + (int) i * n, a.depthSamples, a.delaySamples, ModulatedAllpass::minDelaySamples,
-                           a.line.maxReadDistance(), a.line.writeIndexAfter (0), a.line.getLength(), n,
-                           planned.first.data() + lane, planned.second.data() + lane, planned.fraction.data() + lane);
-    }
+        planned.placeAllpass (i * maxPlannedSamples, allpasses[i], sines + (int) i * n, allpasses[i].depthSamples, n);
 }
 
 float FeedbackDiffuser::process (float x, int sample) noexcept
