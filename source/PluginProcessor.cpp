@@ -232,6 +232,7 @@ void HalcyneAudioProcessor::processWithEngine (juce::AudioBuffer<float>& buffer,
             transport.bpm = position->getBpm() ? std::optional<double> (*position->getBpm()) : std::nullopt;
             transport.isPlaying = position->getIsPlaying();
             transport.beatPosition = position->getPpqPosition() ? std::optional<double> (*position->getPpqPosition()) : std::nullopt;
+            transport.samplePosition = position->getTimeInSamples() ? std::optional<int64_t> (*position->getTimeInSamples()) : std::nullopt;
         }
     }
 

@@ -40,7 +40,7 @@ struct GateUnderTest
     }
 
     RhythmGate::ChopShape chopShape()          { gate.applySettings (settings); return gate.chopShape(); }
-    float loudnessNorm()                        { gate.applySettings (settings); return gate.loudnessNorm (gate.chopShape()); }
+    float loudnessNorm()                        { gate.applySettings (settings); return gate.loudnessNorm(); }
     double cycleSeconds (double beatSeconds)    { gate.applySettings (settings); return gate.cycleSeconds (beatSeconds); }
 
     GateSettings settings;

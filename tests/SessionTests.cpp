@@ -14,13 +14,17 @@ namespace
 {
 using Settings = std::vector<std::pair<const char*, float>>;
 
-/** A host transport: a tempo, and optionally a playing position that advances with the audio. */
+/** A host transport: a tempo, and optionally a playing position that advances with the audio.
+    Like a host that compensates latency, it reports where the output is heard: `beat` is the
+    position of the block's input, and the report runs one latency behind it. */
 class TestPlayHead : public juce::AudioPlayHead
 {
 public:
     double bpm = 120.0;
     bool playing = false;
     double beat = 0.0;
+    double sampleRate = 48000.0;
+    int latencySamples = 0;
 
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -28,7 +32,7 @@ public:
         info.setBpm (bpm);
         info.setIsPlaying (playing);
         if (playing)
-            info.setPpqPosition (beat);
+            info.setPpqPosition (beat - latencySamples * bpm / (60.0 * sampleRate));
         return info;
     }
 };
@@ -44,6 +48,8 @@ struct Session
         processor.parameters.state.setProperty (stageOrderProperty, order, nullptr);
         processor.setPlayHead (&playHead);
         prepare (processor, rate, blockSize);
+        playHead.sampleRate = rate;
+        playHead.latencySamples = processor.getLatencySamples();
     }
 
     /** Runs the input through in blocks; while playing, the position advances with each block. */
@@ -240,9 +246,22 @@ int countDifferences (const juce::AudioBuffer<float>& a, int fromA, const juce::
 
 TEST (Session, ARenderPlayingFromBeatZeroIsTheRenderWithoutATransport)
 {
-    Session stopped (syncedGate()), playing (syncedGate());
+    // The gate's phase and side are the same; so is everything else without the auto-pan.
+    auto withoutPan = syncedGate();
+    withoutPan.push_back ({ "gateAutoPan", 0 });
+    Session stopped (withoutPan), playing (withoutPan);
     playing.playHead.playing = true;
     expectIdentical (stopped.run (ones (30000)), playing.run (ones (30000)));
+
+    // With it, a transport puts the pan where it swings when the song has been playing, where a
+    // render without one starts it from the centre; two cycles later the two are the same.
+    Session stoppedPan (syncedGate()), playingPan (syncedGate());
+    playingPan.playHead.playing = true;
+    const auto free = stoppedPan.run (ones (30000));
+    const auto synced = playingPan.run (ones (30000));
+    const auto settled = stoppedPan.processor.getLatencySamples() + 12000;
+    EXPECT_EQ (countDifferences (free, settled, synced, settled, 30000 - settled), 0);
+    EXPECT_GT (countDifferences (free, 0, synced, 0, settled), 100);
 }
 
 TEST (Session, TheSyncedGateFollowsTheBeatGrid)

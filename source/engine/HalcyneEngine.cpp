@@ -10,9 +10,6 @@ namespace
 {
     constexpr float largestFinite = std::numeric_limits<float>::max();
 
-    /** A jump of the host's position by more than this many samples' worth re-aligns the gate. */
-    constexpr double positionJumpToleranceSamples = 2.0;
-
     float decibelsToGain (float dB) noexcept { return juce::Decibels::decibelsToGain (dB); }
 
     bool isFiniteSample (float x) noexcept { return std::abs (x) <= largestFinite; }   // false for NaN and ±inf
@@ -68,8 +65,9 @@ void HalcyneEngine::prepare (double newSampleRate, int maxBlockSize, int numChan
     for (auto* line : { &spaceAlignment, &dryAlignment, &bypassAlignment })
         line->prepare (numChannels, latencySamples);
 
-    wasPlaying = false;
+    beatGrid.reset();
     lastGateSettings = initial.gate;
+    lastOrder = initial.order;
     applySettings (initial);
     snapRampsTo (initial);
 }
@@ -87,8 +85,9 @@ void HalcyneEngine::reset (const EngineSettings& settings) noexcept
     for (auto* line : { &spaceAlignment, &dryAlignment, &bypassAlignment })
         line->reset();
 
-    wasPlaying = false;
+    beatGrid.reset();
     lastGateSettings = settings.gate;
+    lastOrder = settings.order;
     applySettings (settings);
     snapRampsTo (settings);
 }
@@ -180,24 +179,34 @@ void HalcyneEngine::followTransport (const EngineSettings& settings, const HostT
     if (transport.bpm.has_value() && *transport.bpm > 1.0)
         lastBpm = *transport.bpm;
 
-    const bool playing = transport.isPlaying && transport.beatPosition.has_value();
     const auto beatsPerSample = lastBpm / (60.0 * sampleRate);
+    const bool gridChanged = settings.order != lastOrder || gateGridChanged (lastGateSettings, settings.gate);
 
-    if (playing)
+    // A synced gate follows the host's beat grid: at the first position, at transport start,
+    // after a jump (loop, relocation, pre-roll) and when its grid or its place in the chain
+    // changes. In between it advances on its own.
+    if (const auto reading = beatGrid.follow (transport, beatsPerSample, numSamples))
+        if (reading->realign || gridChanged)
+            gate.alignToBeat (reading->heardBeats + gateLeadSamples (settings.order) * beatsPerSample, 60.0 / lastBpm);
+
+    lastGateSettings = settings.gate;
+    lastOrder = settings.order;
+}
+
+int HalcyneEngine::gateLeadSamples (const StageOrder& order) const noexcept
+{
+    // The host's position is where the output is heard. Ahead of the space stage, which holds
+    // the whole latency, the gate works on input that is heard one latency later.
+    for (const auto stage : order)
     {
-        const auto position = *transport.beatPosition;
-        const bool jumped = std::abs (position - expectedBeatPosition) > positionJumpToleranceSamples * beatsPerSample;
+        if (stage == StageId::gate)
+            return latencySamples;
 
-        // A synced gate follows the host's beat grid: at transport start, after a jump (loop,
-        // relocation) and when its grid changes. In between it advances on its own.
-        if (! wasPlaying || jumped || gateGridChanged (lastGateSettings, settings.gate))
-            gate.alignToBeat (position);
-
-        expectedBeatPosition = position + numSamples * beatsPerSample;
+        if (stage == StageId::space)
+            return 0;
     }
 
-    wasPlaying = playing;
-    lastGateSettings = settings.gate;
+    return latencySamples;
 }
 
 void HalcyneEngine::holdAlignmentWhileBypassed (juce::AudioBuffer<float>& buffer) noexcept
@@ -394,7 +403,7 @@ void HalcyneEngine::process (juce::AudioBuffer<float>& buffer, int numInputChann
         for (int c = 0; c < C; ++c)
             buffer.copyFrom (c, 0, bypassBuffer, c, 0, N);
 
-        wasPlaying = false;   // the gate re-aligns when processing resumes
+        beatGrid.reset();   // the gate re-aligns when processing resumes
         return;
     }
 

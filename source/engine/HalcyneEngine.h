@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineSettings.h"
+#include "BeatGridFollower.h"
 #include "HostTransport.h"
 #include "InputLevelMeter.h"
 #include "LatencyLine.h"
@@ -54,6 +55,7 @@ private:
     void snapRampsTo (const EngineSettings& settings) noexcept;
     void meterInput (const juce::AudioBuffer<float>& buffer, int numInputChannels) noexcept;
     void followTransport (const EngineSettings& settings, const HostTransport& transport, int numSamples) noexcept;
+    int gateLeadSamples (const StageOrder& order) const noexcept;
     void holdAlignmentWhileBypassed (juce::AudioBuffer<float>& buffer) noexcept;
     void processChain (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
                        const BlockContext& context) noexcept;
@@ -92,9 +94,9 @@ private:
 
     double sampleRate = 44100.0;
     double lastBpm = tempoWithoutHostBpm;
-    bool wasPlaying = false;
-    double expectedBeatPosition = 0.0;
+    BeatGridFollower beatGrid;
     GateSettings lastGateSettings;
+    StageOrder lastOrder = defaultStageOrder;
     InputLevelMeter inputMeter;
 };
 

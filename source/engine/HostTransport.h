@@ -1,16 +1,23 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 namespace halcyne
 {
 
-/** What the host says about its transport for one block. */
+/** What the host says about its transport for one block.
+
+    Positions are where the block's output is heard, as a host that compensates the plug-in's
+    latency reports them: the input the block carries belongs one latency later on the timeline.
+    Hosts that give no musical position (an LV2 host may send only bar and frame) are followed
+    through the sample position at the current tempo. */
 struct HostTransport
 {
     std::optional<double> bpm;
     bool isPlaying = false;
-    std::optional<double> beatPosition;   // quarter notes since the song's start, at the block's first sample
+    std::optional<double> beatPosition;         // quarter notes since the song's start
+    std::optional<int64_t> samplePosition;      // samples since the song's start
 };
 
 } // namespace halcyne

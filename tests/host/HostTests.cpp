@@ -5,6 +5,10 @@
 
 #include "BundleLocation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 #if HALCYNE_HAVE_VST3_INTERFACES
  #include <pluginterfaces/vst/ivstcomponent.h>
  #include <pluginterfaces/vst/ivstunits.h>
@@ -237,3 +241,193 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));
+
+//==============================================================================
+namespace
+{
+/** A DAW's transport as Ardour reports it to a plug-in with latency L: the position is where the
+    block's output is heard, L before its input. A VST3 gets the musical position rounded to ticks
+    of 1/1920 beat and a sample position held at 0 during the pre-roll; an LV2 gets no musical
+    position at all, only the frame, and nothing while the transport stands. A "renderer" transport
+    reports exact positions from the first block, as halcyne-render does. */
+class DawPlayHead : public juce::AudioPlayHead
+{
+public:
+    enum class Style { vst3, lv2, renderer };
+
+    Style style = Style::renderer;
+    double bpm = 120.0, sampleRate = 48000.0;
+    int latency = 1932;   // the plug-in's at 48 kHz
+    juce::int64 heard = 0;   // where the current block's output is heard
+    bool playing = false, stopped = false, reportedWhileStopped = false;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        const auto beats = (double) heard * bpm / (60.0 * sampleRate);
+
+        switch (style)
+        {
+            case Style::renderer:
+                info.setIsPlaying (true);
+                info.setTimeInSamples (heard);
+                info.setPpqPosition (beats);
+                break;
+
+            case Style::vst3:
+                info.setIsPlaying (! stopped);
+                info.setTimeInSamples (std::max<juce::int64> (heard, 0));
+                info.setPpqPosition (std::round (beats * 1920.0) / 1920.0);
+                break;
+
+            case Style::lv2:
+                if (stopped && reportedWhileStopped)
+                    return {};
+                info.setIsPlaying (playing);   // the pre-roll runs with the transport's speed at 0
+                info.setTimeInSamples (heard);
+                info.setBarCount ((juce::int64) std::floor (beats / 4.0));
+                break;
+        }
+
+        return info;
+    }
+};
+
+constexpr int sessionBlock = 1024;
+constexpr double sessionRate = 48000.0;
+
+/** The timeline's audio: a steady 1 kHz tone from the song's start, silence before it. */
+float toneAt (juce::int64 timeline)
+{
+    return timeline < 0 ? 0.0f : 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) timeline / sessionRate);
+}
+
+/** Runs blocks whose output is heard from `from` to `to` (the input L later on the timeline) and
+    keeps what is heard at or after keepFrom, by heard position. */
+void play (juce::AudioPluginInstance& plugin, DawPlayHead& head, juce::int64 from, juce::int64 to, int firstBlock,
+           std::map<juce::int64, std::pair<float, float>>& heardOutput, juce::int64 keepFrom)
+{
+    juce::AudioBuffer<float> buffer (2, sessionBlock);
+    juce::MidiBuffer midi;
+
+    for (auto start = from; start < to;)
+    {
+        const auto n = (int) std::min<juce::int64> (start == from ? firstBlock : sessionBlock, to - start);
+        buffer.setSize (2, n, false, false, true);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, toneAt (start + head.latency + i));
+
+        head.heard = start;
+        plugin.processBlock (buffer, midi);
+        head.reportedWhileStopped = head.stopped;
+
+        for (int i = 0; i < n; ++i)
+            if (start + i >= keepFrom)
+                heardOutput[start + i] = { buffer.getSample (0, i), buffer.getSample (1, i) };
+
+        start += n;
+    }
+}
+
+struct GridCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> parameters;   // normalised values
+    juce::int64 startSample;                                 // where playback starts
+};
+} // namespace
+
+TEST_P (HostedPlugin, TheSyncedGateSitsOnTheSessionsBeatGrid)
+{
+    // In a session the gate must sound as the renderer renders it: from the song's start, from
+    // bar 3, from off the grid, and after a loop jump, whatever ran before (the transport
+    // standing, the pre-roll that fills the latency).
+    const juce::String formatName (GetParam());
+    const std::vector<GridCase> cases {
+        { "1/16 from the start", { { "Gate Enabled", 1.0f } }, 0 },
+        { "1/16 from bar 3", { { "Gate Enabled", 1.0f } }, 192000 },
+        { "1/16 from off the grid", { { "Gate Enabled", 1.0f } }, 62411 },
+        { "dotted 1/8 with auto-pan", { { "Gate Enabled", 1.0f }, { "Gate Auto-Pan", 1.0f }, { "Gate Division", 10.0f / 17.0f } }, 0 },
+    };
+
+    auto setUp = [&] (const GridCase& gridCase)
+    {
+        auto loaded = load (manager, formatName);
+        EXPECT_NE (loaded.instance, nullptr);
+        for (const auto& [name, value] : gridCase.parameters)
+            findParameter (*loaded.instance, name)->setValueNotifyingHost (value);
+        loaded.instance->enableAllBuses();
+        loaded.instance->prepareToPlay (sessionRate, sessionBlock);
+        return std::move (loaded.instance);
+    };
+
+    for (const auto& gridCase : cases)
+    {
+        SCOPED_TRACE (gridCase.name);
+        const auto start = gridCase.startSample;
+        const auto length = (juce::int64) (2.5 * sessionRate);
+        const auto loopEnd = start + length, loopStart = start + length / 2 + 777;
+
+        // The renderer: exact positions from the start, straight into playback.
+        std::map<juce::int64, std::pair<float, float>> reference, referenceAfterLoop;
+        {
+            auto plugin = setUp (gridCase);
+            DawPlayHead head;
+            plugin->setPlayHead (&head);
+            play (*plugin, head, start - head.latency, loopEnd, sessionBlock, reference, start);
+        }
+        {
+            auto plugin = setUp (gridCase);
+            DawPlayHead head;
+            plugin->setPlayHead (&head);
+            play (*plugin, head, loopStart - head.latency, loopStart + length / 4, sessionBlock, referenceAfterLoop, loopStart);
+        }
+
+        // The session: the transport stands a while at the start point, the pre-roll plays the
+        // latency in with a short first block, then playback runs to the loop's end and jumps
+        // back to its start.
+        auto plugin = setUp (gridCase);
+        DawPlayHead head;
+        head.style = formatName == "VST3" ? DawPlayHead::Style::vst3 : DawPlayHead::Style::lv2;
+        plugin->setPlayHead (&head);
+
+        std::map<juce::int64, std::pair<float, float>> session, sessionAfterLoop, ignored;
+        head.stopped = true;
+        for (int block = 0; block < 12; ++block)
+            play (*plugin, head, start + 272, start + 272 + sessionBlock, sessionBlock, ignored, loopEnd);
+
+        head.stopped = false;
+        play (*plugin, head, start - head.latency - 868, start, 868, ignored, loopEnd);
+        head.playing = true;
+        play (*plugin, head, start, loopEnd, 272, session, start);
+        play (*plugin, head, loopStart, loopStart + length / 4, sessionBlock, sessionAfterLoop, loopStart + head.latency);
+
+        auto expectSame = [] (const std::map<juce::int64, std::pair<float, float>>& got,
+                              const std::map<juce::int64, std::pair<float, float>>& want, const char* where)
+        {
+            int compared = 0;
+            float worst = 0.0f;
+            juce::int64 firstOff = -1;
+            for (const auto& [position, sample] : got)
+            {
+                const auto it = want.find (position);
+                if (it == want.end())
+                    continue;
+                const auto difference = std::max (std::abs (sample.first - it->second.first), std::abs (sample.second - it->second.second));
+                if (difference > 0.5f * 1.0e-5f && firstOff < 0)
+                    firstOff = position;
+                worst = std::max (worst, difference);
+                ++compared;
+            }
+            EXPECT_GT (compared, 20000) << where;
+            EXPECT_LE (worst, 0.5f * 1.0e-5f) << where << ": the gate is off the renderer's grid (-100 dB is 5e-6) from "
+                                              << firstOff;
+        };
+
+        expectSame (session, reference, "from the start of playback");
+        expectSame (sessionAfterLoop, referenceAfterLoop, "after the loop jump");
+    }
+}

@@ -5,6 +5,7 @@
 #include "PartFile.h"
 #include "PluginProcessor.h"
 #include "RenderPlayHead.h"
+#include "params/ParameterTable.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>
@@ -35,6 +36,54 @@ namespace
             return std::make_unique<RenderPlayHead> (options.bpm, std::nullopt, sampleRate);
 
         return nullptr;
+    }
+
+    /** An automation resolved against its parameter. */
+    struct AutomatedParameter
+    {
+        const ParameterAutomation* automation;
+        juce::RangedAudioParameter* parameter;
+    };
+
+    /** Finds each automated parameter and checks that its points lie in its range. Toggles are
+        not automated: they switch, and a render sets them with --set. */
+    bool resolveAutomations (HalcyneAudioProcessor& processor, const RenderOptions& options,
+                             std::vector<AutomatedParameter>& resolved, juce::String& error)
+    {
+        for (const auto& automation : options.automations)
+        {
+            const auto* row = findParameterRow (automation.id.toRawUTF8());
+            auto* parameter = processor.parameters.getParameter (automation.id);
+
+            if (row == nullptr || parameter == nullptr)
+            {
+                error = "unknown parameter '" + automation.id + "' (see --list-params)";
+                return false;
+            }
+
+            if (row->kind == ParameterKind::toggle)
+            {
+                error = "cannot automate the switch " + automation.id + ": set it with --set";
+                return false;
+            }
+
+            for (const auto& point : automation.points)
+            {
+                if (! ((float) point.value >= row->minimum && (float) point.value <= row->maximum))
+                {
+                    error = "automation value " + juce::String (point.value) + " for " + automation.id
+                            + " is outside its range";
+                    return false;
+                }
+            }
+
+            // The render starts at the first point's value, set before prepare so that it does
+            // not ramp in.
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) automation.points.front().value));
+            resolved.push_back ({ &automation, parameter });
+        }
+
+        return true;
     }
 }
 
@@ -103,12 +152,19 @@ bool runRender (const RenderOptions& options, juce::String& error, const Progres
     if (! applySettings (processor, options, error))
         return false;
 
+    std::vector<AutomatedParameter> automated;
+    if (! resolveAutomations (processor, options, automated, error))
+        return false;
+
     const auto playHead = makePlayHead (options, sampleRate);
     processor.setPlayHead (playHead.get());
 
     const auto blockSize = options.blockSize;
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
+
+    if (playHead != nullptr)
+        playHead->setLatencySamples (processor.getLatencySamples());
 
     const auto latency = options.latencyCompensation ? processor.getLatencySamples() : 0;
     const auto inputLength = reader->lengthInSamples;
@@ -156,6 +212,13 @@ bool runRender (const RenderOptions& options, juce::String& error, const Progres
 
         if (playHead != nullptr)
             playHead->setSamplesRendered (processed);
+
+        // Automation takes the value at the block's start, on the output's time line (where
+        // the block's output is heard, one latency after its input), as a DAW sets it.
+        const auto heardSeconds = (double) (processed - processor.getLatencySamples()) / sampleRate;
+
+        for (const auto& a : automated)
+            a.parameter->setValueNotifyingHost (a.parameter->convertTo0to1 ((float) a.automation->valueAt (heardSeconds)));
 
         processor.processBlock (buffer, midi);
 

@@ -10,10 +10,14 @@ namespace halcyne::render
 /** The host transport a render reports to the processor.
 
     Without a start beat it reports only a tempo, like a host that is not playing. With one it
-    reports a playing transport in 4/4 whose musical position starts at that beat and advances
-    with each block at the tempo; the time in samples and seconds counts from the song's start,
-    so the start beat lies at startBeat × 60 / bpm seconds. Call setSamplesRendered() before
-    each block with the number of samples already given to the processor. */
+    reports a playing transport in 4/4 at the tempo, whose input starts at that beat; the time in
+    samples and seconds counts from the song's start, so the start beat lies at
+    startBeat × 60 / bpm seconds.
+
+    Like a host that compensates latency, it reports where each block's output is heard: the
+    processor's latency after its input. The first block of a render from beat 0 is reported
+    one latency before the song's start. Call setSamplesRendered() before each block with the
+    number of samples already given to the processor. */
 class RenderPlayHead : public juce::AudioPlayHead
 {
 public:
@@ -23,6 +27,9 @@ public:
     }
 
     void setSamplesRendered (juce::int64 samples) noexcept { samplesRendered = samples; }
+
+    /** The processor's latency: how far behind its input the reported position runs. */
+    void setLatencySamples (int samples) noexcept { latencySamples = samples; }
 
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -36,7 +43,8 @@ public:
         constexpr double secondsPerMinute = 60.0;
         const auto beatsPerSecond = bpm / secondsPerMinute;
         const auto startSeconds = *startBeat / beatsPerSecond;
-        const auto elapsedSeconds = (double) samplesRendered / sampleRate;
+        const auto heardSamples = samplesRendered - (juce::int64) latencySamples;
+        const auto elapsedSeconds = (double) heardSamples / sampleRate;
         const auto ppq = *startBeat + elapsedSeconds * beatsPerSecond;
 
         info.setIsPlaying (true);
@@ -44,7 +52,7 @@ public:
         info.setPpqPosition (ppq);
         info.setPpqPositionOfLastBarStart (std::floor (ppq / beatsPerBar) * beatsPerBar);
         info.setTimeInSeconds (startSeconds + elapsedSeconds);
-        info.setTimeInSamples (std::llround (startSeconds * sampleRate) + samplesRendered);
+        info.setTimeInSamples (std::llround (startSeconds * sampleRate) + heardSamples);
         return info;
     }
 
@@ -53,6 +61,7 @@ private:
     std::optional<double> startBeat;
     double sampleRate;
     juce::int64 samplesRendered = 0;
+    int latencySamples = 0;
 };
 
 } // namespace halcyne::render

@@ -8,32 +8,88 @@
 namespace halcyne
 {
 
+namespace
+{
+    constexpr double slowestRateHz = 0.01;
+
+    /** The chop never opens or closes for less than 2 % of a cycle. */
+    constexpr float narrowestPulse = 0.02f;
+    constexpr float widestPulse = 0.98f;
+
+    /** Chop edges, in cycles: the shortest, and how much longer full smoothing makes them. */
+    constexpr float shortestEdgeCycles = 0.0005f;
+    constexpr float edgeCyclesPerSmooth = 0.15f;
+
+    /** The loudness compensation measures the shape at this many points of a cycle and lifts
+        the level by at most 1 / quietestShapeRms (+20 dB). */
+    constexpr int loudnessPoints = 256;
+    constexpr float quietestShapeRms = 0.1f;
+
+    /** The pan glides over 12 % of a cycle, never faster than 5 ms. */
+    constexpr double panGlideCycles = 0.12;
+    constexpr double fastestPanGlideSeconds = 0.005;
+
+    /** While the shape ramps, its loudness compensation is worked out afresh this often. */
+    constexpr int normUpdateSamples = 4;
+
+    constexpr float sqrt2 = 1.41421354f;
+}
+
 double RhythmGate::cycleSeconds (double beatSeconds) const noexcept
 {
     if (settings.sync)
         return NoteDivision::seconds (settings.noteValueIndex, settings.noteModifier, beatSeconds);
 
-    return 1.0 / std::max ((double) settings.rateHz, 0.01);
+    return 1.0 / std::max ((double) settings.rateHz, slowestRateHz);
 }
 
-RhythmGate::ChopShape RhythmGate::chopShape() const noexcept
+RhythmGate::Shape RhythmGate::shapeFor (float newDepth, float newSmooth, float newPulseWidth) const noexcept
 {
-    const auto pw = juce::jlimit (0.02f, 0.98f, settings.pulseWidth);
+    auto s = chopFor (newDepth, newSmooth, newPulseWidth);
+    s.norm = loudnessNormFor (s);
+    return s;
+}
+
+RhythmGate::Shape RhythmGate::chopFor (float newDepth, float newSmooth, float newPulseWidth) noexcept
+{
+    Shape s;
+    s.depth = newDepth;
+
+    const auto pw = juce::jlimit (narrowestPulse, widestPulse, newPulseWidth);
     const auto edge = 0.5f * std::min (1.0f - pw, pw);
-    const auto v = 0.0005f + 0.15f * settings.smooth;
-    const auto ramp = v < 0.0005f ? 0.0005f : std::min (edge, v);
-    return { pw, ramp };
+    const auto v = shortestEdgeCycles + edgeCyclesPerSmooth * newSmooth;
+    s.chop = { pw, v < shortestEdgeCycles ? shortestEdgeCycles : std::min (edge, v) };
+    return s;
 }
 
-float RhythmGate::shapeGain (float phi, ChopShape chop) const noexcept
+float RhythmGate::loudnessNormFor (const Shape& s) const noexcept
 {
-    float s = 1.0f;
+    // The rms of the shape over one cycle, brought back to 1.
+    if (! settings.sineShape && ! settings.gated)
+        return 1.0f;
+
+    double sum = 0.0;
+
+    for (int k = 0; k < loudnessPoints; ++k)
+    {
+        const auto g = shapeGain ((float) k / (float) loudnessPoints, s);
+        sum += (double) g * (double) g;
+    }
+
+    const auto rms = std::sqrt ((float) (sum / (double) loudnessPoints));
+    return 1.0f / std::max (rms, quietestShapeRms);
+}
+
+float RhythmGate::shapeGain (float phi, const Shape& s) const noexcept
+{
+    float g = 1.0f;
 
     if (settings.sineShape)
-        s = 1.0f - settings.depth * (1.0f + std::cos (juce::MathConstants<float>::twoPi * phi)) / 2.0f;
+        g = 1.0f - s.depth * (1.0f + std::cos (juce::MathConstants<float>::twoPi * phi)) / 2.0f;
 
     if (settings.gated)
     {
+        const auto& chop = s.chop;
         float e;
 
         if (phi >= chop.pw)
@@ -46,32 +102,19 @@ float RhythmGate::shapeGain (float phi, ChopShape chop) const noexcept
             e = 1.0f;
 
         const auto eLimited = juce::jlimit (0.0f, 1.0f, e);
-        s = s * (1.0f - settings.depth * (1.0f - eLimited));
+        g = g * (1.0f - s.depth * (1.0f - eLimited));
     }
 
-    return s;
-}
-
-float RhythmGate::loudnessNorm (ChopShape chop) const noexcept
-{
-    if (! settings.sineShape && ! settings.gated)
-        return 1.0f;
-
-    double sum = 0.0;
-
-    for (int k = 0; k < 256; ++k)
-    {
-        const auto s = shapeGain ((float) k / 256.0f, chop);
-        sum += (double) s * (double) s;
-    }
-
-    const auto rms = std::sqrt ((float) (sum / 256.0));
-    return 1.0f / std::max (rms, 0.1f);
+    return g;
 }
 
 void RhythmGate::prepare (double newSampleRate, int) noexcept
 {
     sampleRate = newSampleRate;
+
+    for (auto* ramp : { &depth, &smooth, &pulseWidth })
+        ramp->prepare (sampleRate, shapeRampSeconds);
+
     reset();
 }
 
@@ -80,9 +123,36 @@ void RhythmGate::reset() noexcept
     phase = 0.0;
     cycleCount = 0;
     pan = 0.0f;
+    snapRamps = true;
+    applySettings (settings);
 }
 
-void RhythmGate::alignToBeat (double beatPosition) noexcept
+void RhythmGate::applySettings (const Settings& newSettings) noexcept
+{
+    const bool shapesChanged = newSettings.sineShape != settings.sineShape || newSettings.gated != settings.gated;
+    settings = newSettings;
+
+    for (auto [ramp, value] : { std::pair { &depth, settings.depth }, std::pair { &smooth, settings.smooth },
+                                std::pair { &pulseWidth, settings.pulseWidth } })
+    {
+        if (snapRamps)
+            ramp->snapTo (value);
+        else
+            ramp->setTarget (value);
+    }
+
+    // The shape is worked out when the settings change, not every block; a changed depth,
+    // smooth or width ramps, and process() steps the shape along.
+    if (snapRamps || shapesChanged)
+        shape = shapeFor (depth.getCurrent(), smooth.getCurrent(), pulseWidth.getCurrent());
+}
+
+bool RhythmGate::shapeIsMoving() const noexcept
+{
+    return depth.isRamping() || smooth.isRamping() || pulseWidth.isRamping();
+}
+
+void RhythmGate::alignToBeat (double beatPosition, double beatSeconds) noexcept
 {
     if (! settings.sync || ! std::isfinite (beatPosition))
         return;
@@ -91,36 +161,84 @@ void RhythmGate::alignToBeat (double beatPosition) noexcept
     const auto wholeCycles = std::floor (cycles);
     phase = cycles - wholeCycles;
     cycleCount = (int) (static_cast<long long> (wholeCycles) & 1);   // only the parity matters
+
+    // The pan stands where it would if the transport had been rolling all along, swinging
+    // from side to side cycle after cycle. However long the instance ran before, the image
+    // then moves the same way.
+    const auto side = panTarget (true);
+
+    if (side == 0.0f)
+    {
+        pan = 0.0f;
+        return;
+    }
+
+    // Settled into that swing, a cycle heading for `side` starts at −side (1 − cᴺ) / (1 + cᴺ),
+    // with c the glide's own coefficient and N the cycle's length in samples.
+    const auto T = cycleSeconds (beatSeconds);
+    const auto c = (double) panGlideCoefficient (T);
+    const auto wholeCycle = std::pow (c, T * sampleRate);
+    const auto atCycleStart = -side * (1.0 - wholeCycle) / (1.0 + wholeCycle);
+    pan = (float) (side + (atCycleStart - side) * std::pow (c, phase * T * sampleRate));
+}
+
+float RhythmGate::panGlideCoefficient (double cycleSeconds) const noexcept
+{
+    return (float) std::exp (-1.0 / (std::max (panGlideCycles * cycleSeconds, fastestPanGlideSeconds) * sampleRate));
+}
+
+float RhythmGate::panTarget (bool stereo) const noexcept
+{
+    if (! settings.autoPan || ! stereo)
+        return 0.0f;
+
+    return (cycleCount % 2 != 0) ? settings.autoPanAmount : -settings.autoPanAmount;
 }
 
 void RhythmGate::process (const AudioBlock& block, const BlockContext& context) noexcept
 {
     const auto T = cycleSeconds (context.beatSeconds);
     const auto delta = T > 0.0 ? 1.0 / (T * sampleRate) : 0.0;
-    const auto panCoeff = (float) std::exp (-1.0 / (std::max (0.12 * T, 0.005) * sampleRate));
-
-    const auto chop = chopShape();
-    const auto norm = loudnessNorm (chop);
+    const auto panCoeff = panGlideCoefficient (T);
+    snapRamps = false;
 
     if (block.isEmpty())
         return;
 
+    // A settled shape runs the whole block. A moving one steps its chop every sample and its
+    // loudness compensation, which takes a pass over the whole cycle, every few samples.
+    for (int from = 0; from < block.numSamples; ++from)
+    {
+        if (! shapeIsMoving())
+        {
+            processSamples (block, from, block.numSamples, delta, panCoeff);
+            return;
+        }
+
+        const auto norm = shape.norm;
+        shape = chopFor (depth.next(), smooth.next(), pulseWidth.next());
+        shape.norm = ++samplesSinceNorm >= normUpdateSamples || ! shapeIsMoving() ? loudnessNormFor (shape) : norm;
+
+        if (samplesSinceNorm >= normUpdateSamples)
+            samplesSinceNorm = 0;
+
+        processSamples (block, from, from + 1, delta, panCoeff);
+    }
+}
+
+void RhythmGate::processSamples (const AudioBlock& block, int from, int to, double delta, float panCoeff) noexcept
+{
     auto* L = block.left;
     auto* R = block.right;
-    const auto numSamples = block.numSamples;
 
-    const auto sqrt2 = 1.41421354f;
-
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = from; n < to; ++n)
     {
         const auto phi = (float) phase;
-        const auto s = shapeGain (phi, chop);
+        const auto s = shapeGain (phi, shape);
 
-        float target = 0.0f;
-        if (settings.autoPan && R != nullptr)
-            target = (cycleCount % 2 != 0) ? settings.autoPanAmount : -settings.autoPanAmount;
+        const auto target = panTarget (R != nullptr);
 
-        const auto g = s * norm;
+        const auto g = s * shape.norm;
         pan = panCoeff * pan + (1.0f - panCoeff) * target;
 
         if (R != nullptr && settings.autoPan)

@@ -2,6 +2,7 @@
 
 #include "AudioBlock.h"
 #include "StageShape.h"
+#include "primitives/LinearRamp.h"
 
 namespace halcyne
 {
@@ -30,17 +31,21 @@ class RhythmGate
 public:
     using Settings = GateSettings;
 
+    /** How long depth, smooth and pulse width take to reach a new value. */
+    static constexpr double shapeRampSeconds = 0.02;
+
     void prepare (double sampleRate, int maxBlockSize) noexcept;
     void reset() noexcept;
-    void applySettings (const Settings& newSettings) noexcept { settings = newSettings; }
+    void applySettings (const Settings& newSettings) noexcept;
     void process (const AudioBlock& block, const BlockContext& context) noexcept;
 
     /** The gate has no memory of the signal: it never holds sound. */
     bool isSilent() const noexcept { return true; }
 
-    /** Puts a synced gate where the host's beat grid says it is: the phase and the auto-pan's
-        side follow from the position in quarter notes. A free-running gate keeps its own time. */
-    void alignToBeat (double beatPosition) noexcept;
+    /** Puts a synced gate where the host's beat grid says it is: the phase, the auto-pan's
+        side and its glide follow from the position in quarter notes (at a beat of beatSeconds).
+        A free-running gate keeps its own time. */
+    void alignToBeat (double beatPosition, double beatSeconds) noexcept;
 
     /** Cycle length in seconds for the current settings. */
     double cycleSeconds (double beatSeconds) const noexcept;
@@ -50,16 +55,39 @@ public:
     {
         float pw, ramp;
     };
-    ChopShape chopShape() const noexcept;
-
-    /** Shape gain at phase φ (without loudness compensation). */
-    float shapeGain (float phi, ChopShape chop) const noexcept;
+    ChopShape chopShape() const noexcept { return shape.chop; }
 
     /** Loudness compensation for the current settings. */
-    float loudnessNorm (ChopShape chop) const noexcept;
+    float loudnessNorm() const noexcept { return shape.norm; }
 
 private:
+    /** Everything about the level's course through a cycle that follows from the settings. */
+    struct Shape
+    {
+        float depth = 1.0f;
+        ChopShape chop { 0.5f, 0.0380f };
+        float norm = 1.0f;   // loudness compensation
+    };
+
+    Shape shapeFor (float depth, float smooth, float pulseWidth) const noexcept;
+    static Shape chopFor (float depth, float smooth, float pulseWidth) noexcept;
+    float loudnessNormFor (const Shape& s) const noexcept;
+    float shapeGain (float phi, const Shape& s) const noexcept;
+    bool shapeIsMoving() const noexcept;
+
+    /** Where the auto-pan heads in the current cycle: one side, the other in the next. */
+    float panTarget (bool stereo) const noexcept;
+
+    /** The pan's one-pole coefficient for a cycle of the given length. */
+    float panGlideCoefficient (double cycleSeconds) const noexcept;
+    void processSamples (const AudioBlock& block, int from, int to, double delta, float panCoeff) noexcept;
+
     Settings settings;
+    Shape shape;
+    LinearRamp depth, smooth, pulseWidth;
+    bool snapRamps = true;   // settings before the first block apply at once
+    int samplesSinceNorm = 0;
+
     double sampleRate = 44100.0;
     double phase = 0.0;      // cycles, [0, 1)
     int cycleCount = 0;      // only the parity is used
