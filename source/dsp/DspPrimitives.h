@@ -6,6 +6,7 @@
 #include "primitives/FastSine.h"
 #include "primitives/FastTanh.h"
 #include "primitives/PowerOfTen.h"
+#include "primitives/LinearRamp.h"
 #include "primitives/DelayLine.h"
 #include "primitives/DelayLineBank.h"
 #include "primitives/OnePoleLowpass.h"

@@ -1,4 +1,5 @@
 #include "DelayStage.h"
+#include "EqualPower.h"
 #include "NoteDivision.h"
 
 namespace halcyne
@@ -7,6 +8,29 @@ namespace halcyne
 namespace
 {
     constexpr float lineCapacitySeconds = 8.0f;
+
+    /** Time constant of the glide that follows a new delay time (a tape-like pitch bend). */
+    constexpr double timeGlideSeconds = 0.05;
+
+    constexpr double wowHz = 0.6;
+    constexpr double flutterHz = 5.5;
+
+    /** Wow and flutter swing the read by these fractions of the delay time, at full amount. */
+    constexpr double wowDepthPerDelay = 0.004;
+    constexpr double flutterDepthPerDelay = 0.001;
+
+    /** The right side's flutter runs a quarter cycle ahead, which widens the image. */
+    constexpr double rightFlutterOffsetCycles = 0.25;
+
+    /** Where the tape modulation may take the read. */
+    constexpr double shortestModulatedSeconds = 0.0005;
+    constexpr double longestModulatedSeconds = 7.98;
+
+    /** Tape saturation drives the feedback by 1 + driveRange × saturation into a tanh. */
+    constexpr float driveRange = 6.0f;
+
+    /** Ping-pong feeds the left line the mono sum at half level. */
+    constexpr float pingPongInputGain = 0.5f;
 }
 
 void DelayStage::prepare (double newSampleRate, int)
@@ -20,6 +44,13 @@ void DelayStage::prepare (double newSampleRate, int)
 
     for (auto* f : { &lowCutL, &lowCutR })
         f->sampleRate = newSampleRate;
+
+    mix.prepare (newSampleRate, mixRampSeconds);
+    highCutHz.prepare (newSampleRate, cutoffRampSeconds);
+    lowCutHz.prepare (newSampleRate, cutoffRampSeconds);
+    feedback.prepare (newSampleRate, feedbackRampSeconds);
+    saturation.prepare (newSampleRate, saturationRampSeconds);
+    wowFlutter.prepare (newSampleRate, wowFlutterRampSeconds);
 
     silence.prepare (lineL.getLength());
     reset();
@@ -39,6 +70,7 @@ void DelayStage::reset() noexcept
     wowPhase = 0.0;
     flutterPhase = 0.0;
     snapDelayTime = true;
+    snapRamps = true;
     silence.reset();
 }
 
@@ -46,10 +78,28 @@ void DelayStage::applySettings (const Settings& newSettings) noexcept
 {
     settings = newSettings;
 
-    highCutL.setCutoff (settings.highCutHz);
-    highCutR.setCutoff (settings.highCutHz);
-    lowCutL.setCutoff (settings.lowCutHz);
-    lowCutR.setCutoff (settings.lowCutHz);
+    // Fresh from a reset, the stage starts at its settings; once running, it glides to them.
+    for (auto [ramp, value] : { std::pair { &mix, settings.mix }, std::pair { &feedback, settings.feedback },
+                                std::pair { &saturation, settings.saturation },
+                                std::pair { &wowFlutter, settings.wowFlutter },
+                                std::pair { &highCutHz, settings.highCutHz }, std::pair { &lowCutHz, settings.lowCutHz } })
+    {
+        if (snapRamps)
+            ramp->snapTo (value);
+        else
+            ramp->setTarget (value);
+    }
+
+    if (snapRamps)
+        setCutoffs (highCutHz.getCurrent(), lowCutHz.getCurrent());
+}
+
+void DelayStage::setCutoffs (float highHz, float lowHz) noexcept
+{
+    highCutL.setCutoff (highHz);
+    highCutR.setCutoff (highHz);
+    lowCutL.setCutoff (lowHz);
+    lowCutR.setCutoff (lowHz);
 }
 
 double DelayStage::targetSeconds (double beatSeconds) const noexcept
@@ -57,6 +107,37 @@ double DelayStage::targetSeconds (double beatSeconds) const noexcept
     const auto t = settings.sync ? NoteDivision::seconds (settings.noteValueIndex, settings.noteModifier, beatSeconds)
                                  : (double) settings.timeMs / 1000.0;
     return juce::jlimit (minTimeSeconds, maxTimeSeconds, t);
+}
+
+DelayStage::ReadTimes DelayStage::nextReadTimes (double target, double glide, float wowFlutterAmount) noexcept
+{
+    delaySeconds[0] = delaySeconds[0] * glide + target * (1.0 - glide);
+    delaySeconds[1] = delaySeconds[1] * glide + target * (1.0 - glide);
+
+    ReadTimes times { delaySeconds[0], delaySeconds[1] };
+
+    if (settings.tapeMode && wowFlutterAmount > 0.0f)
+    {
+        const auto twoPi = juce::MathConstants<double>::twoPi;
+        const auto d0 = delaySeconds[0];
+        const auto d1 = delaySeconds[1];
+        const auto W = (double) wowFlutterAmount;
+        const auto wow = wowDepthPerDelay * d0 * std::sin (twoPi * wowPhase);
+        times.left = d0 + W * (wow + flutterDepthPerDelay * d0 * std::sin (twoPi * flutterPhase));
+        times.right = d1 + W * (wow + flutterDepthPerDelay * d0 * std::sin (twoPi * (flutterPhase + rightFlutterOffsetCycles)));
+        times.left = juce::jlimit (shortestModulatedSeconds, longestModulatedSeconds, times.left);
+        times.right = juce::jlimit (shortestModulatedSeconds, longestModulatedSeconds, times.right);
+    }
+
+    wowPhase += wowHz / sampleRate;
+    if (wowPhase >= 1.0)
+        wowPhase -= 1.0;
+
+    flutterPhase += flutterHz / sampleRate;
+    if (flutterPhase >= 1.0)
+        flutterPhase -= 1.0;
+
+    return times;
 }
 
 void DelayStage::process (const AudioBlock& block, const BlockContext& context) noexcept
@@ -70,86 +151,59 @@ void DelayStage::process (const AudioBlock& block, const BlockContext& context) 
         snapDelayTime = false;
     }
 
-    const auto s = std::exp (-1.0 / (0.05 * sampleRate));
-
-    const auto m = juce::jlimit (0.0f, 1.0f, settings.mix);
-    const auto dry = m >= 1.0f ? 0.0f : std::cos (m * juce::MathConstants<float>::halfPi);
-    const auto wet = m <= 0.0f ? 0.0f : std::sin (m * juce::MathConstants<float>::halfPi);
+    snapRamps = false;
 
     if (block.isEmpty())
         return;
 
     auto* L = block.left;
     auto* R = block.right;
-    const auto numSamples = block.numSamples;
     silence.inputBlock (block);
 
-    const auto wowInc = 0.6 / sampleRate;
-    const auto flutterInc = 5.5 / sampleRate;
+    const auto glide = std::exp (-1.0 / (timeGlideSeconds * sampleRate));
     const auto maxDistance = lineL.maxReadDistance();
-    const auto twoPi = juce::MathConstants<double>::twoPi;
-    const auto fb = settings.feedback;
-    const auto drive = 1.0f + 6.0f * settings.saturation;
 
-    for (int n = 0; n < numSamples; ++n)
+    // The gains follow their ramps; they are worked out again only when a ramp moves them.
+    auto m = mix.getCurrent(), s = saturation.getCurrent();
+    auto gains = EqualPower::gainsFor (m);
+    auto drive = 1.0f + driveRange * s;
+
+    for (int n = 0; n < block.numSamples; ++n)
     {
-        delaySeconds[0] = delaySeconds[0] * s + t * (1.0 - s);
-        delaySeconds[1] = delaySeconds[1] * s + t * (1.0 - s);
+        if (const auto next = mix.next(); next != m)
+            gains = EqualPower::gainsFor (m = next);
 
-        double tL, tR;
+        if (const auto next = saturation.next(); next != s)
+            drive = 1.0f + driveRange * (s = next);
 
-        if (settings.tapeMode && settings.wowFlutter > 0.0f)
-        {
-            const auto d0 = delaySeconds[0];
-            const auto d1 = delaySeconds[1];
-            const auto W = (double) settings.wowFlutter;
-            const auto w = 0.004 * d0 * std::sin (twoPi * wowPhase);
-            tL = d0 + W * (w + 0.001 * d0 * std::sin (twoPi * flutterPhase));
-            tR = d1 + W * (w + 0.001 * d0 * std::sin (twoPi * (flutterPhase + 0.25)));
-            tL = juce::jlimit (0.0005, 7.98, tL);
-            tR = juce::jlimit (0.0005, 7.98, tR);
-        }
-        else
-        {
-            tL = delaySeconds[0];
-            tR = delaySeconds[1];
-        }
+        if (highCutHz.isRamping() || lowCutHz.isRamping())
+            setCutoffs (highCutHz.next(), lowCutHz.next());
 
-        wowPhase += wowInc;
-        if (wowPhase >= 1.0)
-            wowPhase -= 1.0;
+        const auto fb = feedback.next();
+        const auto times = nextReadTimes (t, glide, wowFlutter.next());
 
-        flutterPhase += flutterInc;
-        if (flutterPhase >= 1.0)
-            flutterPhase -= 1.0;
+        // Read both lines where the (modulated) times say.
+        const auto yL = lineL.read (juce::jlimit (0.0f, maxDistance, (float) (sampleRate * times.left)));
+        const auto yR = R != nullptr ? lineR.read (juce::jlimit (0.0f, maxDistance, (float) (sampleRate * times.right)))
+                                     : yL;
 
-        const auto distL = juce::jlimit (0.0f, maxDistance, (float) (sampleRate * tL));
-        const auto yL = lineL.read (distL);
-        float yR = yL;
-
-        if (R != nullptr)
-        {
-            const auto distR = juce::jlimit (0.0f, maxDistance, (float) (sampleRate * tR));
-            yR = lineR.read (distR);
-        }
-
-        const auto hL = lowCutL.process (highCutL.process (yL));
-        const auto hR = lowCutR.process (highCutR.process (yR));
-
-        float fL = hL, fR = hR;
+        // The feedback path: high and low cuts, then the tape's saturation.
+        auto fL = lowCutL.process (highCutL.process (yL));
+        auto fR = lowCutR.process (highCutR.process (yR));
 
         if (settings.tapeMode)
         {
-            fL = std::tanh (drive * hL) / drive;
-            fR = std::tanh (drive * hR) / drive;
+            fL = std::tanh (drive * fL) / drive;
+            fR = std::tanh (drive * fR) / drive;
         }
 
+        // Write the input and the fed-back signal; ping-pong crosses the sides.
         const auto xL = L[n];
         const auto xR = R != nullptr ? R[n] : xL;
 
         if (settings.pingPong && R != nullptr)
         {
-            lineL.write (0.5f * (xL + xR) + fb * fR);
+            lineL.write (pingPongInputGain * (xL + xR) + fb * fR);
             lineR.write (fb * fL);
         }
         else
@@ -159,15 +213,15 @@ void DelayStage::process (const AudioBlock& block, const BlockContext& context) 
                 lineR.write (xR + fb * fR);
         }
 
-        L[n] = xL * dry + yL * wet;
+        L[n] = xL * gains.dry + yL * gains.wet;
         if (R != nullptr)
-            R[n] = xR * dry + yR * wet;
+            R[n] = xR * gains.dry + yR * gains.wet;
 
         silence.noteOutput (yL);
         silence.noteOutput (yR);
     }
 
-    silence.endBlock (numSamples);
+    silence.endBlock (block.numSamples);
 }
 
 } // namespace halcyne

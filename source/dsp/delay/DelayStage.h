@@ -45,7 +45,23 @@ public:
     /** Target time in seconds for the current settings, limited to [0.001, 7.95]. */
     double targetSeconds (double beatSeconds) const noexcept;
 
+    /** How long the continuous settings take to reach a new value (the time glides on its own). */
+    static constexpr double mixRampSeconds = 0.02;
+    static constexpr double feedbackRampSeconds = 0.02;
+    static constexpr double saturationRampSeconds = 0.02;
+    static constexpr double wowFlutterRampSeconds = 0.05;
+    static constexpr double cutoffRampSeconds = 0.02;
+
 private:
+    struct ReadTimes
+    {
+        double left, right;   // seconds behind the write
+    };
+
+    /** Moves the time glide and the tape's wow and flutter on by one sample. */
+    ReadTimes nextReadTimes (double targetSeconds, double glide, float wowFlutterAmount) noexcept;
+    void setCutoffs (float highHz, float lowHz) noexcept;
+
     Settings settings;
     double sampleRate = 44100.0;
 
@@ -54,6 +70,8 @@ private:
     OnePoleHighpass lowCutL, lowCutR;
     double delaySeconds[2] { 0.35, 0.35 };   // glides towards the target
     bool snapDelayTime = true;               // the first block starts at the target
+    bool snapRamps = true;                   // settings before the first block apply at once
+    LinearRamp mix, feedback, saturation, wowFlutter, highCutHz, lowCutHz;
     double wowPhase = 0.0;                   // cycles
     double flutterPhase = 0.0;               // cycles
     SilenceWatch silence;

@@ -1,39 +1,78 @@
 #include "ReverbStage.h"
+#include "EqualPower.h"
 
 #include <algorithm>
-
-#include <juce_core/juce_core.h>
+#include <cstring>
 
 namespace halcyne
 {
 
 void ReverbStage::prepare (double sampleRate, int)
 {
+    mix.prepare (sampleRate, mixRampSeconds);
+
+    for (auto* ramp : { &size, &decaySeconds, &damping, &preDelayMs, &modulation })
+        ramp->prepare (sampleRate, roomRampSeconds);
+
     network.prepare (sampleRate);
     network.setSettings (settings.network);
     silence.prepare (network.longestMemorySamples());
+    snapRamps = true;
+    applySettings (settings);
 }
 
 void ReverbStage::reset() noexcept
 {
     network.reset();
     silence.reset();
+    snapRamps = true;
+    applySettings (settings);
 }
 
 void ReverbStage::applySettings (const Settings& newSettings) noexcept
 {
+    const bool roomChanged = snapRamps || std::memcmp (&newSettings.network, &settings.network, sizeof (settings.network)) != 0;
     settings = newSettings;
-    network.setSettings (settings.network);
+
+    const auto& room = settings.network;
+
+    for (auto [ramp, value] : { std::pair { &mix, settings.mix }, std::pair { &size, room.size },
+                                std::pair { &decaySeconds, room.decaySeconds }, std::pair { &damping, room.damping },
+                                std::pair { &preDelayMs, room.preDelayMs }, std::pair { &modulation, room.modulation } })
+    {
+        if (snapRamps)
+            ramp->snapTo (value);
+        else
+            ramp->setTarget (value);
+    }
+
+    // A room that jumps (fresh from a reset) takes its settings now; a moving one is stepped
+    // along by process().
+    if (roomChanged && ! roomIsMoving())
+        network.setSettings (room);
+}
+
+FdnReverb::Settings ReverbStage::currentRoom() const noexcept
+{
+    return { size.getCurrent(), decaySeconds.getCurrent(), damping.getCurrent(), preDelayMs.getCurrent(),
+             modulation.getCurrent() };
+}
+
+bool ReverbStage::roomIsMoving() const noexcept
+{
+    return size.isRamping() || decaySeconds.isRamping() || damping.isRamping() || preDelayMs.isRamping()
+        || modulation.isRamping();
 }
 
 void ReverbStage::process (const AudioBlock& block, const BlockContext&) noexcept
 {
+    snapRamps = false;
+
     if (block.isEmpty())
         return;
 
-    const auto m = juce::jlimit (0.0f, 1.0f, settings.mix);
-    const auto wet = m > 0.0f ? std::sin (m * juce::MathConstants<float>::halfPi) : 0.0f;
-    const auto dry = m < 1.0f ? std::cos (m * juce::MathConstants<float>::halfPi) : 0.0f;
+    auto m = mix.getCurrent();
+    auto gains = EqualPower::gainsFor (m);
 
     auto* L = block.left;
     auto* R = block.right;
@@ -42,20 +81,35 @@ void ReverbStage::process (const AudioBlock& block, const BlockContext&) noexcep
     for (int n = 0; n < block.numSamples; ++n)
     {
         if (n % maxPlannedSamples == 0)
-            network.plan (std::min (maxPlannedSamples, block.numSamples - n));
+        {
+            const auto chunk = std::min (maxPlannedSamples, block.numSamples - n);
+
+            if (roomIsMoving())
+            {
+                for (auto* ramp : { &size, &decaySeconds, &damping, &preDelayMs, &modulation })
+                    ramp->skip (chunk);
+
+                network.setSettings (currentRoom());
+            }
+
+            network.plan (chunk);
+        }
+
+        if (const auto next = mix.next(); next != m)
+            gains = EqualPower::gainsFor (m = next);
 
         float outL = 0.0f, outR = 0.0f;
 
         if (R != nullptr)
         {
             network.process (L[n], R[n], outL, outR);
-            L[n] = L[n] * dry + outL * wet;
-            R[n] = R[n] * dry + outR * wet;
+            L[n] = L[n] * gains.dry + outL * gains.wet;
+            R[n] = R[n] * gains.dry + outR * gains.wet;
         }
         else
         {
             network.process (L[n], L[n], outL, outR);
-            L[n] = L[n] * dry + outL * wet;
+            L[n] = L[n] * gains.dry + outL * gains.wet;
         }
 
         silence.noteOutput (outL);

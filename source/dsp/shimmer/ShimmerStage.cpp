@@ -45,6 +45,9 @@ void ShimmerStage::prepare (double sampleRate, int)
     activity.prepare (sampleRate);
     air.prepare (sampleRate);
 
+    for (auto* ramp : { &amount, &character, &space, &airLevel })
+        ramp->prepare (sampleRate, settingsRampSeconds);
+
     // The longest way back through the network: grain history, spread, room, diffusers and
     // the air layer's reverb.
     silence.prepare (voiceBanks[0].getHistoryLengthSamples() + spread.getLineLengthSamples()
@@ -77,15 +80,47 @@ void ShimmerStage::reset() noexcept
     feedback = { 0.0f, 0.0f };
     level = 0.0f;
     silence.reset();
+    snapRamps = true;
+    applySettings (settings);
+}
+
+void ShimmerStage::applySettings (const Settings& newSettings) noexcept
+{
+    settings = newSettings;
+
+    for (auto [ramp, value] : { std::pair { &amount, settings.amount }, std::pair { &character, settings.character },
+                                std::pair { &space, settings.space }, std::pair { &airLevel, settings.air } })
+    {
+        if (snapRamps)
+            ramp->snapTo (value);
+        else
+            ramp->setTarget (value);
+    }
+
+    stepSettings (0);
+}
+
+void ShimmerStage::stepSettings (int n) noexcept
+{
+    current = settings;
+    current.amount = amount.skip (n);
+    current.character = character.skip (n);
+    current.space = space.skip (n);
+    current.air = airLevel.skip (n);
+}
+
+bool ShimmerStage::settingsAreMoving() const noexcept
+{
+    return amount.isRamping() || character.isRamping() || space.isRamping() || airLevel.isRamping();
 }
 
 //==============================================================================
-void ShimmerStage::updateBlock() noexcept
+void ShimmerStage::updateNetwork() noexcept
 {
-    gains = NetworkGains::forSettings (settings.amount, settings.character);
-    const auto space = ShimmerSpace::forSpace (settings.space);
+    gains = NetworkGains::forSettings (current.amount, current.character);
+    const auto rooms = ShimmerSpace::forSpace (current.space);
 
-    feedbackGain.setAmount (settings.amount);
+    feedbackGain.setAmount (current.amount);
 
     for (int c = 0; c < numShimmerSides; ++c)
     {
@@ -94,11 +129,12 @@ void ShimmerStage::updateBlock() noexcept
     }
 
     spread.setShape (gains.spread);
-    tone.setToneCutoff (space.toneCutoffHz);
-    room.setSettings (space.room);
+    tone.setToneCutoff (rooms.toneCutoffHz);
+    room.setSettings (rooms.room);
 
-    // The chimes follow the activity of the previous block.
-    air.updateBlock (activity.get(), space.airRoom);
+    // The chimes follow the activity of the previous block (of the previous chunk while the
+    // settings move).
+    air.updateBlock (activity.get(), rooms.airRoom);
 }
 
 void ShimmerStage::planChunk (const StereoSample* inputs, InputReading* readings, int n) noexcept
@@ -141,7 +177,7 @@ void ShimmerStage::planChunk (const StereoSample* inputs, InputReading* readings
 
 bool ShimmerStage::airRuns() const noexcept
 {
-    return settings.air > 0.0f;
+    return current.air > 0.0f;
 }
 
 float ShimmerStage::monoLevel (const StereoSample& input) noexcept
@@ -215,15 +251,17 @@ void ShimmerStage::finishChunk (const StereoSample* wets, const AirLayer::Input*
     for (int i = 0; i < n; ++i)
         levels[i] = readings[i].level;
 
-    air.addTo (outputs, toAir, busy, levels, settings.air, gains.norm, n);
+    air.addTo (outputs, toAir, busy, levels, current.air, gains.norm, n);
 }
 
 void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexcept
 {
+    snapRamps = false;
+
     if (block.isEmpty())
         return;
 
-    updateBlock();
+    updateNetwork();
     silence.inputBlock (block);
 
     auto* L = block.left;
@@ -236,6 +274,12 @@ void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexce
     {
         const auto n = std::min (chunkSamples, block.numSamples - start);
         StereoSample inputs[chunkSamples];
+
+        if (settingsAreMoving())
+        {
+            stepSettings (n);
+            updateNetwork();
+        }
 
         // A mono block feeds both networks the same sample and keeps the left one's output.
         for (int i = 0; i < n; ++i)

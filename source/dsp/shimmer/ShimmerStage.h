@@ -39,8 +39,12 @@ class ShimmerStage
 public:
     using Settings = ShimmerSettings;
 
-    /** Takes the settings; they apply from the next processed block. */
-    void applySettings (const Settings& newSettings) noexcept { settings = newSettings; }
+    /** How long a changed amount, character, space or air takes to reach its new value. */
+    static constexpr double settingsRampSeconds = 0.05;
+
+    /** Takes the settings; they apply from the next processed block, gliding there once the
+        stage has run. */
+    void applySettings (const Settings& newSettings) noexcept;
 
     /** Allocates every line, tunes every component, computes the latency and resets. */
     void prepare (double sampleRate, int maxBlockSize);
@@ -63,8 +67,12 @@ public:
     float getLevel() const noexcept { return level; }
 
 private:
-    /** Per-block gains, filter coefficients and room settings. */
-    void updateBlock() noexcept;
+    /** Gains, filter coefficients and room settings for the settings where their ramps stand. */
+    void updateNetwork() noexcept;
+
+    /** Moves the settings' ramps on by n samples. */
+    void stepSettings (int n) noexcept;
+    bool settingsAreMoving() const noexcept;
 
     /** What the networks take from one input sample, before they hear their own signal. */
     struct InputReading
@@ -99,6 +107,9 @@ private:
     static float monoLevel (const StereoSample& input) noexcept;
 
     Settings settings;
+    Settings current;   // where the ramps stand
+    LinearRamp amount, character, space, airLevel;
+    bool snapRamps = true;   // settings before the first block apply at once
     NetworkGains gains;
     int latencySamples = 0;
     float level = 0.0f;
