@@ -60,6 +60,9 @@ struct GoldenCase
     double maxDifferenceDb;
 };
 
+// Test output names the case instead of dumping its bytes.
+void PrintTo (const GoldenCase& goldenCase, std::ostream* os) { *os << goldenCase.name; }
+
 const Settings gateExtreme {
     { "gateEnabled", 1 }, { "gateSync", 0 }, { "gateRateHz", 20 }, { "gateDepth", 100 },
     { "gateSmooth", 0 }, { "gatePulseWidth", 0 }, { "gateAutoPan", 1 }, { "gateAutoPanAmount", 100 },

@@ -367,6 +367,7 @@ TEST_F (RenderCli, StartBeatTakesAFiniteBeatFromZero)
 
 TEST (RenderPlayHead, StoppedWithATempoOrPlayingFromTheStartBeat)
 {
+    // (Without a latency set, the reported position is the input's; see the next test.)
     using halcyne::render::RenderPlayHead;
 
     // Without a start beat: a tempo and nothing else, as every render before --start-beat.
@@ -401,5 +402,101 @@ TEST (RenderPlayHead, StoppedWithATempoOrPlayingFromTheStartBeat)
         EXPECT_NEAR (*position->getTimeInSeconds(), (double) (startSample + rendered) / rate, 1e-12);
         EXPECT_EQ (*position->getPpqPositionOfLastBarStart(), 4.0 * std::floor (expectedPpq / 4.0));
         EXPECT_EQ (position->getTimeSignature()->numerator, 4);
+    }
+}
+
+TEST_F (RenderCli, PrintsItsVersion)
+{
+    for (const char* flag : { "--version", "-V" })
+    {
+        const auto r = runCli ({ flag });
+        EXPECT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_EQ (r.output.trim(), juce::String ("halcyne-render ") + JucePlugin_VersionString);
+    }
+}
+
+TEST_F (RenderCli, AutomationRefusesWhatItCannotPlay)
+{
+    output.replaceWithText ("precious");
+
+    const std::vector<std::pair<const char*, const char*>> refused {
+        { "outputGain", "needs ID=T1:V1" },
+        { "outputGain=", "has no points" },
+        { "outputGain=0:0,1", "invalid automation point '1'" },
+        { "outputGain=0:0,x:3", "invalid automation point 'x:3'" },
+        { "outputGain=1:0,0.5:3", "each comes after the one before" },
+        { "outputGain=-1:0", "times start at 0" },
+        { "outputGain=0:0,1:30", "outside its range" },
+        { "nosuchParameter=0:1", "unknown parameter 'nosuchParameter'" },
+        { "reverbEnabled=0:0,1:1", "cannot automate the switch reverbEnabled" },
+    };
+
+    for (const auto& [automation, message] : refused)
+    {
+        SCOPED_TRACE (automation);
+        const auto r = render ({ "--automate", automation });
+        EXPECT_NE (r.exitCode, 0);
+        EXPECT_TRUE (r.output.contains (message)) << r.output;
+        EXPECT_EQ (r.output.trim().indexOfChar ('\n'), -1) << "one line expected: " << r.output;
+        EXPECT_EQ (output.loadFileAsString(), "precious");
+    }
+}
+
+TEST_F (RenderCli, AutomationMovesAParameterSmoothlyDuringTheRender)
+{
+    // A steady level through the chain with every stage off, the output gain automated from 0 dB
+    // down to -24 dB between 0.2 s and 0.25 s of the output, at the host's block of 1024.
+    constexpr int rate = 48000, frames = rate / 2;
+    constexpr juce::int16 level = 8000;
+    writePcm16Wav (input, 1, rate, std::vector<juce::int16> ((size_t) frames, level));
+
+    const auto r = render ({ "--automate", "outputGain=0:0,0.2:0,0.25:-24", "--block", "1024" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio (1, frames);
+    reader->read (&audio, 0, frames, 0, true, false);
+
+    const auto in = (float) level / 32768.0f;
+    EXPECT_FLOAT_EQ (audio.getSample (0, rate / 10), in);                                       // before the ramp
+    EXPECT_NEAR (audio.getSample (0, frames - 1), in * juce::Decibels::decibelsToGain (-24.0f), 1.0e-6f);   // after it
+
+    // It falls all the way, never by more than 1 % of the level in one sample, and only around
+    // the automated stretch.
+    float largestStep = 0.0f;
+    int firstMove = -1;
+    for (int n = 1; n < frames; ++n)
+    {
+        const auto step = audio.getSample (0, n - 1) - audio.getSample (0, n);
+        EXPECT_GE (step, 0.0f) << n;
+        largestStep = std::max (largestStep, step);
+        if (step > 0.0f && firstMove < 0)
+            firstMove = n;
+    }
+    EXPECT_LT (largestStep, 0.01f * in);
+    EXPECT_GE (firstMove, (int) (0.19 * rate));
+    EXPECT_LE (firstMove, (int) (0.23 * rate));
+}
+
+TEST (RenderPlayHead, ReportsWhereTheOutputIsHeardLikeADaw)
+{
+    // With the processor's latency set, the position runs that latency behind the input, so the
+    // input of a render from beat 0 lands on beat 0 when the plug-in adds its latency back.
+    using halcyne::render::RenderPlayHead;
+    constexpr double rate = 48000.0, bpm = 120.0;
+    constexpr int latency = 1932;
+    RenderPlayHead head (bpm, 0.0, rate);
+    head.setLatencySamples (latency);
+
+    for (const juce::int64 rendered : { (juce::int64) 0, (juce::int64) 1932, (juce::int64) 48000 })
+    {
+        head.setSamplesRendered (rendered);
+        const auto position = head.getPosition();
+        ASSERT_TRUE (position.hasValue());
+        EXPECT_EQ (*position->getTimeInSamples(), rendered - latency);
+        EXPECT_NEAR (*position->getPpqPosition(), (double) (rendered - latency) / rate * 2.0, 1e-12);
     }
 }

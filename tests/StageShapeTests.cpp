@@ -82,6 +82,9 @@ struct StageCase
     bool sleepsThroughSilence = true;      // false: it keeps time through silence and is always run
 };
 
+// Test output names the case instead of dumping its bytes.
+void PrintTo (const StageCase& stageCase, std::ostream* os) { *os << stageCase.name; }
+
 template <typename Stage, typename Configure>
 std::function<std::unique_ptr<AnyStage>()> maker (Configure configure)
 {

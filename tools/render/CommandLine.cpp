@@ -22,18 +22,23 @@ juce::String usage()
 {
     return "Usage:\n"
            "  halcyne-render --in IN --out OUT.wav [--preset FILE.hcnpreset] [--set ID=VALUE]...\n"
-           "                 [--order XYZ] [--bpm BPM] [--start-beat BEATS] [--block N]\n"
-           "                 [--tail SECONDS] [--stereo-out] [--no-latency-compensation] [--quiet]\n"
+           "                 [--automate ID=T1:V1,T2:V2,...]... [--order XYZ] [--bpm BPM]\n"
+           "                 [--start-beat BEATS] [--block N] [--tail SECONDS] [--stereo-out]\n"
+           "                 [--no-latency-compensation] [--quiet]\n"
            "  halcyne-render --list-params\n"
            "  halcyne-render --make-demo OUT.wav\n"
+           "  halcyne-render --version\n"
            "\n"
            "Runs the Halcyne processor over an audio file (WAV, AIFF, FLAC, Ogg) and writes a\n"
            "32-bit float WAV at the input's sample rate. Parameter values are given in their own\n"
            "units (gateDepth=100, delayTimeMs=350, gateDivision=12, toggles 0/1); --order takes\n"
-           "three distinct letters of G (gate), D (delay) and R (space). --start-beat makes the\n"
-           "transport play from that beat (in quarter notes) at --bpm, 120 if not given; without\n"
-           "it the host reports only the tempo. The output is latency-compensated unless\n"
-           "--no-latency-compensation is given.\n";
+           "three distinct letters of G (gate), D (delay) and R (space). --automate moves a\n"
+           "parameter during the render along straight lines between points (seconds of the\n"
+           "output : value in its units), set at the start of each block as a host does.\n"
+           "--start-beat makes the transport play from that beat (in quarter notes) at --bpm,\n"
+           "120 if not given; like a DAW, the host then reports where each block's output is\n"
+           "heard. Without it the host reports only the tempo. The output is latency-compensated\n"
+           "unless --no-latency-compensation is given.\n";
 }
 
 bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce::String& error)
@@ -82,6 +87,11 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
             options.help = true;
             return true;
         }
+        else if (arg == "--version" || arg == "-V")
+        {
+            options.version = true;
+            return true;
+        }
         else if (arg == "--list-params")
         {
             options.listParams = true;
@@ -122,6 +132,14 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
             }
 
             options.settings.add ({ value.substring (0, eq).trim(), value.substring (eq + 1).trim() });
+        }
+        else if (arg == "--automate")
+        {
+            if (! needValue (i, value)) return false;
+            ParameterAutomation automation;
+            if (! ParameterAutomation::parse (value, automation, error))
+                return false;
+            options.automations.push_back (std::move (automation));
         }
         else if (arg == "--order")
         {

@@ -34,6 +34,12 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    if (options.version)
+    {
+        std::printf ("halcyne-render %s\n", JucePlugin_VersionString);
+        return 0;
+    }
+
     if (options.listParams)
     {
         std::printf ("%s", describeParameters().toRawUTF8());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Automation.h"
+
 #include <juce_core/juce_core.h>
 #include <optional>
 
@@ -18,6 +20,7 @@ struct RenderOptions
 {
     juce::File input, output, preset;
     juce::Array<ParameterSetting> settings;
+    std::vector<ParameterAutomation> automations;
     juce::String order;
     bool hasOrder = false;
     double bpm = 0.0;                   // 0: the host reports no tempo
@@ -30,6 +33,7 @@ struct RenderOptions
     bool listParams = false;
     bool makeDemo = false;              // write the synthesised demo phrase to `output`
     bool help = false;
+    bool version = false;
 };
 
 } // namespace halcyne::render
