@@ -25,6 +25,7 @@ VST3 = os.environ.get("HALCYNE_VST3", os.path.expanduser("~/.vst3/Halcyne.vst3")
 os.environ["PATH"] = os.environ.get("HALCYNE_BIN", os.path.expanduser("~/.local/bin")) + ":" + os.environ["PATH"]
 RATE, FREQ, SECONDS = 48000, 440.0, 3.0
 UP, DOWN, RAMP = 1.0, 2.0, 0.05
+WINDOW = 0.17   # seconds measured from just before each ramp
 OFF = dict(gateEnabled=0, delayEnabled=0, reverbEnabled=0, shimmerEnabled=0)
 
 # The stage a parameter lives in, set up so that the parameter is heard and the rest is steady.
@@ -75,15 +76,19 @@ def measure(path):
     resid = y - np.real(sm * analytic(np.sin(2 * np.pi * FREQ * t)))
     mag = np.abs(env)
     steps = np.abs(np.diff(mag))
-    out = []
-    for start in (UP, DOWN):
-        w = slice(int((start - 0.02) * RATE), int((start + RAMP + 0.1) * RATE))
+    return measure_signal(y, mag, resid, steps)
+
+
+def measure_signal(y, mag, resid, steps):
+    def window(start):
+        w = slice(int(start * RATE), int((start + WINDOW) * RATE))
         peak = max(np.abs(y[w]).max(), 1e-12)
         top = max(mag[w].max(), 1e-12)
         s = steps[w.start:w.stop - 1]
-        out.append((20 * np.log10(max(np.abs(resid[w]).max(), 1e-12) / peak), int(np.count_nonzero(s > 0.01 * top)),
-                    s.max() / top * 100))
-    return out
+        return (20 * np.log10(max(np.abs(resid[w]).max(), 1e-12) / peak), int(np.count_nonzero(s > 0.01 * top)),
+                s.max() / top * 100)
+    # the two ramps, then the same stretches held still at either end of the range
+    return [window(UP - 0.02), window(DOWN - 0.02), window(UP - 0.02 - WINDOW - 0.03), window(DOWN - 0.02 - WINDOW - 0.03)]
 
 
 def main():
@@ -99,20 +104,31 @@ def main():
     ids = [p for p, v in params.items() if v["kind"] == "float"]
     if a.only:
         ids = [p for p in ids if p in a.only.split(",")]
-    print("parameter | renderer | up: residual dB, steps > 1 %, largest step % | down: same | bar")
+    print("parameter | renderer | up: residual dB, steps > 1 %, largest step % | down: same "
+          "| held at either end, worse of the two (up / down stretch): residual dB, steps > 1 % | bar")
     for pid in ids:
         lo, hi = params[pid]["lo"], params[pid]["hi"]
         settings = dict(OFF, **CONTEXT.get(pid, {}))
         settings.pop(pid, None)
         pts = [(0, 0.0), (UP, 0.0), (UP + RAMP, 1.0), (DOWN, 1.0), (DOWN + RAMP, 0.0)]
         runs = {}
+
+        def render(path, points):
+            cmd = ["halcyne-render", "--in", inp, "--out", path, "--block", str(a.block), "--quiet",
+                   "--automate", pid + "=" + ",".join(f"{t}:{lo + f * (hi - lo)!r}" for t, f in points)]
+            for k, v in settings.items():
+                cmd += ["--set", f"{k}={v}"]
+            subprocess.run(cmd, check=True)
+
         hr = f"{out}/hr_{pid}.wav"
-        cmd = ["halcyne-render", "--in", inp, "--out", hr, "--block", str(a.block), "--quiet",
-               "--automate", pid + "=" + ",".join(f"{t}:{lo + f * (hi - lo)!r}" for t, f in pts)]
-        for k, v in settings.items():
-            cmd += ["--set", f"{k}={v}"]
-        subprocess.run(cmd, check=True)
+        render(hr, pts)
         runs["renderer"] = hr
+        # The same stretches held still at either end of the range: the stage's own sound there.
+        held_low, held_high = f"{out}/held0_{pid}.wav", f"{out}/held1_{pid}.wav"
+        render(held_low, [(0, 0.0)])
+        render(held_high, [(0, 1.0)])
+        low, high = measure(held_low), measure(held_high)
+        held = tuple((max(low[k][0], high[k][0]), max(low[k][1], high[k][1]), 0.0) for k in (0, 1))
         if a.ardour:
             auto = "@auto=%s=" + ",".join(f"{t}:{f}" for t, f in pts)
             for fmt in ("lv2", "vst3"):
@@ -130,9 +146,17 @@ def main():
         for name, path in runs.items():
             if path is None:
                 print(f"{pid} | {name} | render failed"); continue
-            (ru, su, lu), (rd_, sd, ld) = measure(path)
-            ok = max(ru, rd_) < -40 and su == 0 and sd == 0
-            print(f"{pid} | {name} | {ru:.1f}, {su}, {lu:.2f} | {rd_:.1f}, {sd}, {ld:.2f} | {'pass' if ok else 'FAIL'}", flush=True)
+            (ru, su, lu), (rd_, sd, ld) = measure(path)[:2]
+            (hu, hsu, _), (hd, hsd, _) = held
+            # The bar: below -40 dB and no step over 1 %. Where the stage's own sound (distortion,
+            # pitch layers) already exceeds that in the same stretch held at either end of the
+            # range, each ramp must add nothing to the worse of the two: no more residual (1 dB of
+            # slack) and no more steps (10 % slack).
+            clean = max(ru, rd_) < -40 and su == 0 and sd == 0
+            nothing_added = ru <= hu + 1.0 and rd_ <= hd + 1.0 and su <= 1.1 * hsu and sd <= 1.1 * hsd
+            verdict = "pass" if clean else "pass (own sound)" if nothing_added else "FAIL"
+            print(f"{pid} | {name} | {ru:.1f}, {su}, {lu:.2f} | {rd_:.1f}, {sd}, {ld:.2f} | {hu:.1f}, {hsu} / {hd:.1f}, {hsd} "
+                  f"| {verdict}", flush=True)
 
 
 if __name__ == "__main__":

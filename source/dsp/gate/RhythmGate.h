@@ -32,7 +32,7 @@ public:
     using Settings = GateSettings;
 
     /** How long depth, smooth and pulse width take to reach a new value. */
-    static constexpr double shapeRampSeconds = 0.02;
+    static constexpr double shapeRampSeconds = 0.05;
 
     void prepare (double sampleRate, int maxBlockSize) noexcept;
     void reset() noexcept;

@@ -151,6 +151,15 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
     preDelayTap = preDelayLine.fixedTap (clampToLine (preDelaySamples + 1.0f, preDelayLine));
 
     settlePlan();   // placed for the old lengths and depths
+    glideWanted = false;
+}
+
+void FdnReverb::glideTo (const Settings& newSettings) noexcept
+{
+    GlideStart from { lengthScale, preDelaySamples, modDepthFastSamples, modDepthSlowSamples, lineDelaySamples };
+    setSettings (newSettings);
+    glideStart = from;
+    glideWanted = true;
 }
 
 void FdnReverb::reset() noexcept
@@ -201,6 +210,9 @@ void FdnReverb::plan (int n) noexcept
 {
     placeLineReads (n);
 
+    if (chunkGlides)
+        return;   // the pre-delay and the early reflections move with every sample
+
     // Sample t reads the pre-delay and the early line once each holds t + 1 more samples; taps
     // that reach back further than that read only what the lines hold now.
     if (1 + n <= preDelayLine.reachBack (preDelayTap))
@@ -238,6 +250,30 @@ void FdnReverb::placeEarlyReflections (int n) noexcept
     earlyPlanned = true;
 }
 
+float FdnReverb::glidingPreDelay (int sample) const noexcept
+{
+    const auto x = (float) (sample + 1) / (float) glideSamples;
+    const auto delay = glideStart.preDelaySamples + (preDelaySamples - glideStart.preDelaySamples) * x;
+    return preDelayLine.read ((double) clampToLine (delay + 1.0f, preDelayLine));
+}
+
+void FdnReverb::glidingEarlyReflections (int sample, float& left, float& right) const noexcept
+{
+    const auto x = (float) (sample + 1) / (float) glideSamples;
+    const auto scale = glideStart.lengthScale + (lengthScale - glideStart.lengthScale) * x;
+    const auto fs = (float) sampleRate;
+    left = 0.0f;
+    right = 0.0f;
+
+    for (size_t k = 0; k < (size_t) numEarlyTaps; ++k)
+    {
+        const auto d = clampToLine (earlyTapMs[k] * 0.001f * fs * scale + 1.0f, earlyLine);
+        const auto e = earlyLine.read ((double) d) * earlyTapGain[k];
+        left += e * earlyTapPanL[k];
+        right += e * earlyTapPanR[k];
+    }
+}
+
 void FdnReverb::earlyReflections (float& left, float& right) const noexcept
 {
     left = 0.0f;
@@ -269,20 +305,49 @@ void FdnReverb::placeLineReads (int n) noexcept
 
     floatSines (wobbleRadians.data(), wobbleSines.data(), n * wobbles);
 
-    const auto depthFast = modDepthFastSamples;
-    const auto depthSlow = modDepthSlowSamples;
     const auto maxRead = lines.maxReadDistance();
     std::array<double, (size_t) (maxPlannedSamples * numLines)> distances;
 
-    for (int t = 0; t < n; ++t)
-    {
-        const auto* sines = wobbleSines.data() + t * wobbles;
+    chunkGlides = glideWanted;
+    glideWanted = false;
+    glideSamples = n;
 
-        for (size_t i = 0; i < (size_t) numLines; ++i)
+    if (! chunkGlides)
+    {
+        const auto depthFast = modDepthFastSamples;
+        const auto depthSlow = modDepthSlowSamples;
+
+        for (int t = 0; t < n; ++t)
         {
-            auto d = lineDelaySamples[i] + sines[i] * depthFast + sines[numLines + i] * depthSlow;
-            d = std::min (std::max (d, 1.0f), maxRead);
-            distances[(size_t) t * numLines + i] = (double) d;
+            const auto* sines = wobbleSines.data() + t * wobbles;
+
+            for (size_t i = 0; i < (size_t) numLines; ++i)
+            {
+                auto d = lineDelaySamples[i] + sines[i] * depthFast + sines[numLines + i] * depthSlow;
+                d = std::min (std::max (d, 1.0f), maxRead);
+                distances[(size_t) t * numLines + i] = (double) d;
+            }
+        }
+    }
+    else
+    {
+        // Every read moves in a straight line from the old settings' place to the new one's.
+        const auto& from = glideStart;
+
+        for (int t = 0; t < n; ++t)
+        {
+            const auto* sines = wobbleSines.data() + t * wobbles;
+            const auto x = (float) (t + 1) / (float) n;
+            const auto depthFast = from.modDepthFastSamples + (modDepthFastSamples - from.modDepthFastSamples) * x;
+            const auto depthSlow = from.modDepthSlowSamples + (modDepthSlowSamples - from.modDepthSlowSamples) * x;
+
+            for (size_t i = 0; i < (size_t) numLines; ++i)
+            {
+                const auto length = from.lineDelaySamples[i] + (lineDelaySamples[i] - from.lineDelaySamples[i]) * x;
+                auto d = length + sines[i] * depthFast + sines[numLines + i] * depthSlow;
+                d = std::min (std::max (d, 1.0f), maxRead);
+                distances[(size_t) t * numLines + i] = (double) d;
+            }
         }
     }
 
@@ -312,7 +377,8 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
     // Mono sum through the pre-delay.
     const auto mono = (inL + inR) * 0.5f;
     preDelayLine.write (mono);
-    const auto p = preDelayPlanned ? plannedPreDelayed[(size_t) sample] : preDelayLine.read (preDelayTap);
+    const auto p = chunkGlides ? glidingPreDelay (sample)
+                 : preDelayPlanned ? plannedPreDelayed[(size_t) sample] : preDelayLine.read (preDelayTap);
 
     earlyLine.write (p);
 
@@ -358,7 +424,11 @@ void FdnReverb::process (float inL, float inR, float& outL, float& outR) noexcep
     // Early reflections, scaled with the room like the network lines.
     float earlyL = 0.0f, earlyR = 0.0f;
 
-    if (earlyPlanned)
+    if (chunkGlides)
+    {
+        glidingEarlyReflections (sample, earlyL, earlyR);
+    }
+    else if (earlyPlanned)
     {
         earlyL = plannedEarlyL[(size_t) sample];
         earlyR = plannedEarlyR[(size_t) sample];

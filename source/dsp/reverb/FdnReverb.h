@@ -36,6 +36,12 @@ public:
     /** Derives line scale, pre-delay, modulation depths and damping from the settings. */
     void setSettings (const Settings& newSettings) noexcept;
 
+    /** Takes new settings on the way to others: over the next planned chunk every read (the
+        lines, their modulation depths, the pre-delay and the early reflections) moves sample by
+        sample from where it was to where the new settings put it, so that the room's size and
+        pre-delay bend the sound rather than jump. */
+    void glideTo (const Settings& newSettings) noexcept;
+
     /** Places the network's line reads for the next n samples (n ≤ maxPlannedSamples), before
         any of their input comes in. The reads follow the modulation alone, never the signal, so
         a chunk of them is found in long batches; and the early reflections, which reach further
@@ -74,6 +80,11 @@ private:
     /** The early reflections of one sample, read from the early line as it is now. */
     void earlyReflections (float& left, float& right) const noexcept;
 
+    /** Sample `sample` of a gliding chunk: the pre-delay's output and the early reflections,
+        read where the glide has got to. */
+    float glidingPreDelay (int sample) const noexcept;
+    void glidingEarlyReflections (int sample, float& left, float& right) const noexcept;
+
     Settings settings;
     double sampleRate = 44100.0;
 
@@ -81,6 +92,17 @@ private:
     float preDelaySamples = 0.0f;
     float modDepthFastSamples = 0.0f;
     float modDepthSlowSamples = 0.0f;
+
+    /** Where a glide starts: the reads of the settings before glideTo(). */
+    struct GlideStart
+    {
+        float lengthScale = 1.0f, preDelaySamples = 0.0f, modDepthFastSamples = 0.0f, modDepthSlowSamples = 0.0f;
+        std::array<float, numLines> lineDelaySamples {};
+    };
+    GlideStart glideStart;
+    bool glideWanted = false;    // the next planned chunk glides
+    bool chunkGlides = false;    // the planned chunk glides
+    int glideSamples = 1;        // its length
 
     DelayLineBank<numLines> lines;
     OnePoleLowpass damping;                        // the coefficients every line's damper shares

@@ -89,7 +89,7 @@ void ReverbStage::process (const AudioBlock& block, const BlockContext&) noexcep
                 for (auto* ramp : { &size, &decaySeconds, &damping, &preDelayMs, &modulation })
                     ramp->skip (chunk);
 
-                network.setSettings (currentRoom());
+                network.glideTo (currentRoom());
             }
 
             network.plan (chunk);

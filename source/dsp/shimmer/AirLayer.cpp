@@ -111,7 +111,7 @@ void AirLayer::reset() noexcept
     reverb.reset();
 }
 
-void AirLayer::updateBlock (float activity, const FdnReverb::Settings& room) noexcept
+void AirLayer::updateBlock (float activity, const FdnReverb::Settings& room, bool glide) noexcept
 {
     const auto gainDb = chimeDbPerActivity * activity;
 
@@ -119,7 +119,10 @@ void AirLayer::updateBlock (float activity, const FdnReverb::Settings& room) noe
         for (size_t k = 0; k < side.chimes.size(); ++k)
             setChimePeak (side.chimes[k], chimeHz[k], gainDb);
 
-    reverb.setSettings (room);
+    if (glide)
+        reverb.glideTo (room);
+    else
+        reverb.setSettings (room);
 }
 
 void AirLayer::plan (int n) noexcept

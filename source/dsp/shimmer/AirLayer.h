@@ -32,7 +32,7 @@ public:
     void reset() noexcept;
 
     /** Once per block: the chimes follow the activity, the room the space. */
-    void updateBlock (float activity, const FdnReverb::Settings& room) noexcept;
+    void updateBlock (float activity, const FdnReverb::Settings& room, bool glide = false) noexcept;
 
     /** Places what does not hear the signal for the next n samples (n ≤ maxPlannedSamples):
         the smear LFOs' sines and the room's line reads. */

@@ -81,6 +81,7 @@ void ShimmerStage::reset() noexcept
     level = 0.0f;
     silence.reset();
     snapRamps = true;
+    outputNorm = NetworkGains::forSettings (settings.amount, settings.character).norm;
     applySettings (settings);
 }
 
@@ -115,7 +116,7 @@ bool ShimmerStage::settingsAreMoving() const noexcept
 }
 
 //==============================================================================
-void ShimmerStage::updateNetwork() noexcept
+void ShimmerStage::updateNetwork (bool glide) noexcept
 {
     gains = NetworkGains::forSettings (current.amount, current.character);
     const auto rooms = ShimmerSpace::forSpace (current.space);
@@ -130,11 +131,14 @@ void ShimmerStage::updateNetwork() noexcept
 
     spread.setShape (gains.spread);
     tone.setToneCutoff (rooms.toneCutoffHz);
-    room.setSettings (rooms.room);
+    if (glide)
+        room.glideTo (rooms.room);
+    else
+        room.setSettings (rooms.room);
 
     // The chimes follow the activity of the previous block (of the previous chunk while the
     // settings move).
-    air.updateBlock (activity.get(), rooms.airRoom);
+    air.updateBlock (activity.get(), rooms.airRoom, glide);
 }
 
 void ShimmerStage::planChunk (const StereoSample* inputs, InputReading* readings, int n) noexcept
@@ -235,12 +239,18 @@ void ShimmerStage::finishChunk (const StereoSample* wets, const AirLayer::Input*
 {
     float busy[maxPlannedSamples];
 
+    // While the settings move, the output's level slides across the chunk from the last
+    // chunk's norm to this one's instead of stepping at its start.
+    const auto norm = gains.norm, fromNorm = outputNorm;
+    outputNorm = norm;
+
     for (int i = 0; i < n; ++i)
     {
         busy[i] = activity.process (wets[i]);
+        const auto level = fromNorm == norm ? norm : fromNorm + (norm - fromNorm) * (float) (i + 1) / (float) n;
 
         for (size_t c = 0; c < numShimmerSides; ++c)
-            outputs[i][c] = outputGain * gains.norm * wets[i][c];
+            outputs[i][c] = outputGain * level * wets[i][c];
     }
 
     if (! airRuns())
@@ -261,7 +271,7 @@ void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexce
     if (block.isEmpty())
         return;
 
-    updateNetwork();
+    updateNetwork (false);
     silence.inputBlock (block);
 
     auto* L = block.left;
@@ -278,7 +288,7 @@ void ShimmerStage::process (const AudioBlock& block, const BlockContext&) noexce
         if (settingsAreMoving())
         {
             stepSettings (n);
-            updateNetwork();
+            updateNetwork (true);
         }
 
         // A mono block feeds both networks the same sample and keeps the left one's output.

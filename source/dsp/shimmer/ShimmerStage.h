@@ -67,8 +67,9 @@ public:
     float getLevel() const noexcept { return level; }
 
 private:
-    /** Gains, filter coefficients and room settings for the settings where their ramps stand. */
-    void updateNetwork() noexcept;
+    /** Gains, filter coefficients and room settings for the settings where their ramps stand;
+        with glide, the rooms move there over the next chunk instead of jumping. */
+    void updateNetwork (bool glide) noexcept;
 
     /** Moves the settings' ramps on by n samples. */
     void stepSettings (int n) noexcept;
@@ -111,6 +112,7 @@ private:
     LinearRamp amount, character, space, airLevel;
     bool snapRamps = true;   // settings before the first block apply at once
     NetworkGains gains;
+    float outputNorm = 1.0f;   // the norm the last chunk's output ended at
     int latencySamples = 0;
     float level = 0.0f;
 

@@ -117,6 +117,26 @@ void VerrinReverb::setSettings (const Settings& newSettings) noexcept
 {
     settings = newSettings;
     updateDerivedParameters();
+    glideWanted = false;
+}
+
+void VerrinReverb::glideTo (const Settings& newSettings) noexcept
+{
+    const auto fromPreDelay = preDelaySamples, fromModDepth = modDepthSamples;
+    std::array<std::array<float, numLoops>, numShimmerSides> fromLoops;
+
+    for (size_t c = 0; c < channels.size(); ++c)
+        fromLoops[c] = channels[c].loopSamples;
+
+    setSettings (newSettings);
+
+    glideFromPreDelaySamples = fromPreDelay;
+    glideFromModDepthSamples = fromModDepth;
+
+    for (size_t c = 0; c < channels.size(); ++c)
+        channels[c].glideFromLoopSamples = fromLoops[c];
+
+    glideWanted = true;
 }
 
 int VerrinReverb::longestMemorySamples() const noexcept
@@ -168,6 +188,9 @@ void VerrinReverb::updateDerivedParameters() noexcept
 void VerrinReverb::plan (int n) noexcept
 {
     jassert (n > 0 && n <= maxPlannedSamples);
+    chunkGlides = glideWanted;
+    glideWanted = false;
+    glideSamples = n;
 
     for (auto& channel : channels)
     {
@@ -189,7 +212,18 @@ void VerrinReverb::plan (int n) noexcept
 
         for (int t = 0; t < n; ++t)
         {
-            const auto d = std::max (channel.loopSamples[modulatedLoop] + sines[t] * modDepthSamples, shortestModulatedSamples);
+            auto length = channel.loopSamples[modulatedLoop];
+            auto depth = modDepthSamples;
+
+            if (chunkGlides)
+            {
+                const auto x = glideProgress (t);
+                const auto from = channel.glideFromLoopSamples[modulatedLoop];
+                length = from + (length - from) * x;
+                depth = glideFromModDepthSamples + (depth - glideFromModDepthSamples) * x;
+            }
+
+            const auto d = std::max (length + sines[t] * depth, shortestModulatedSamples);
             distances[t] = (double) clampToLine (d, line);
         }
 
@@ -198,8 +232,9 @@ void VerrinReverb::plan (int n) noexcept
         channel.swingReads.placeBySample (0, distances, (double) line.maxReadDistance(), line.writeIndexAfter (0),
                                           line.getLength(), oneReadPerSample, n);
 
-        // The loops are read before this sample's write, the pre-delay after it.
-        channel.loopReadsPlanned = true;
+        // The loops are read before this sample's write, the pre-delay after it. A gliding
+        // chunk reads both where the glide has got to, sample by sample.
+        channel.loopReadsPlanned = ! chunkGlides;
 
         for (size_t i = 0; i < numLoops; ++i)
             if (i != modulatedLoop)
@@ -210,7 +245,7 @@ void VerrinReverb::plan (int n) noexcept
                 if (i != modulatedLoop)
                     channel.lines[i].readAhead (channel.loopTaps[i], 0, n, channel.plannedLoopReads[i].data());
 
-        channel.preDelayPlanned = 1 + n <= channel.preDelayLine.reachBack (channel.preDelayTap);
+        channel.preDelayPlanned = ! chunkGlides && 1 + n <= channel.preDelayLine.reachBack (channel.preDelayTap);
 
         if (channel.preDelayPlanned)
             channel.preDelayLine.readAhead (channel.preDelayTap, 1, n, channel.plannedPreDelayed.data());
@@ -259,16 +294,28 @@ float VerrinReverb::readLoops (Channel& channel, float input, int plannedSample,
 {
     const auto t = (size_t) plannedSample;
     channel.preDelayLine.write (input);
-    const auto p = channel.preDelayPlanned ? channel.plannedPreDelayed[t] : channel.preDelayLine.read (channel.preDelayTap);
+    const auto glide = chunkGlides ? glideProgress (plannedSample) : 0.0f;
+    const auto p = channel.preDelayPlanned ? channel.plannedPreDelayed[t]
+                 : chunkGlides ? channel.preDelayLine.read ((double) clampToLine (
+                                     glideFromPreDelaySamples + (preDelaySamples - glideFromPreDelaySamples) * glide
+                                         + readAfterWriteSamples, channel.preDelayLine))
+                               : channel.preDelayLine.read (channel.preDelayTap);
     channel.lfoPhase = nextLfoPhase (channel.lfoPhase);
 
     std::array<float, numLoops> y;
 
     for (size_t i = 0; i < numLoops; ++i)
     {
-        y[i] = i == modulatedLoop        ? channel.lines[i].valueAt (channel.swingReads[t])
-             : channel.loopReadsPlanned ? channel.plannedLoopReads[i][t]
-                                        : channel.lines[i].read (channel.loopTaps[i]);
+        if (i == modulatedLoop)
+            y[i] = channel.lines[i].valueAt (channel.swingReads[t]);
+        else if (channel.loopReadsPlanned)
+            y[i] = channel.plannedLoopReads[i][t];
+        else if (chunkGlides)
+            y[i] = channel.lines[i].read ((double) clampToLine (
+                channel.glideFromLoopSamples[i] + (channel.loopSamples[i] - channel.glideFromLoopSamples[i]) * glide,
+                channel.lines[i]));
+        else
+            y[i] = channel.lines[i].read (channel.loopTaps[i]);
     }
 
     const auto c = couplingGain * (y[0] + y[1] + y[2]);

@@ -44,6 +44,11 @@ public:
     /** Derives the loop lengths, loop gains, coupling, pre-delay, modulation and damping. */
     void setSettings (const Settings& newSettings) noexcept;
 
+    /** Takes new settings on the way to others: over the next planned chunk the loops' and the
+        pre-delay's reads move sample by sample from where they were to where the new settings
+        put them, so that a growing room bends the sound rather than jumps. */
+    void glideTo (const Settings& newSettings) noexcept;
+
     const Settings& getSettings() const noexcept { return settings; }
 
     /** Places the swinging loop's reads for the next n samples (n ≤ maxPlannedSamples): they
@@ -87,6 +92,7 @@ private:
         std::array<float, (size_t) maxPlannedSamples> plannedPreDelayed {};
         bool loopReadsPlanned = false;
         bool preDelayPlanned = false;
+        std::array<float, numLoops> glideFromLoopSamples {};   // where a glide starts
 
         void prepare (double sampleRate);
         void reset() noexcept;
@@ -115,6 +121,14 @@ private:
     float couplingGain = 0.0f;
     float modDepthSamples = 0.0f;
     PlanCursor cursor;
+
+    float glideFromPreDelaySamples = 0.0f, glideFromModDepthSamples = 0.0f;
+    bool glideWanted = false;   // the next planned chunk glides
+    bool chunkGlides = false;   // the planned chunk glides
+    int glideSamples = 1;       // its length
+
+    /** How far into a gliding chunk a sample is, 0…1. */
+    float glideProgress (int plannedSample) const noexcept { return (float) (plannedSample + 1) / (float) glideSamples; }
 };
 
 } // namespace halcyne
