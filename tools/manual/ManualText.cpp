@@ -2,6 +2,11 @@
 
 #include "Parameters.h"
 #include "StageOrder.h"
+#include "dsp/delay/DelayStage.h"
+#include "dsp/gate/RhythmGate.h"
+#include "dsp/reverb/ReverbStage.h"
+#include "dsp/shimmer/ShimmerStage.h"
+#include "engine/HalcyneEngine.h"
 #include "dsp/NoteDivision.h"
 #include "params/ParameterDescriptions.h"
 #include "params/ParameterTable.h"
@@ -364,6 +369,34 @@ namespace
         md << "\nWhile bypassed, the stages stand still; releasing bypass carries on from where they were.\n\n";
     }
 
+    juce::String ms (double seconds) { return juce::String (juce::roundToInt (seconds * 1000.0)) + " ms"; }
+
+    void writeAutomation (juce::String& md)
+    {
+        md << "## Automation\n\n"
+           << "Every control can be automated, and no change clicks: a knob moved by the host glides to its\n"
+           << "new value within the block, sample by sample, instead of jumping once a block. How long each\n"
+           << "takes:\n\n"
+           << "| Controls | A change reaches the sound |\n"
+           << "|---|---|\n"
+           << "| Input Gain, Output Gain, Master Mix | in a straight line over " << ms (HalcyneEngine::gainRampSeconds) << " |\n"
+           << "| Shimmer Mix | in a straight line over " << ms (HalcyneEngine::shimmerMixRampSeconds) << " |\n"
+           << "| Gate Depth, Gate Smooth, Gate Pulse Width | in a straight line over " << ms (RhythmGate::shapeRampSeconds) << " |\n"
+           << "| Gate Rate, Gate Division | at once: the cycle speeds up or slows down from where it is (with the transport playing, a new division lands on the beat grid) |\n"
+           << "| Auto-Pan Amount | through the pan's own glide, 12 % of a cycle (at least 5 ms) |\n"
+           << "| Delay Mix, Delay Feedback, Tape Saturation | in a straight line over " << ms (DelayStage::mixRampSeconds) << " |\n"
+           << "| Delay High Cut, Delay Low Cut | in a straight line over " << ms (DelayStage::cutoffRampSeconds) << " |\n"
+           << "| Wow & Flutter | in a straight line over " << ms (DelayStage::wowFlutterRampSeconds) << " |\n"
+           << "| Delay Time, Delay Division | through the time's glide (a 50 ms time constant), which bends the echoes' pitch like tape |\n"
+           << "| Reverb Mix | in a straight line over " << ms (ReverbStage::mixRampSeconds) << " |\n"
+           << "| Reverb Size, Decay, Damping, Pre-Delay, Modulation | in a straight line over " << ms (ReverbStage::roomRampSeconds)
+           << "; size and pre-delay move the room's reads, which bends the tail's pitch while they glide |\n"
+           << "| Shimmer Amount, Character, Space, Air | in a straight line over " << ms (ShimmerStage::settingsRampSeconds)
+           << "; space moves the rooms' reads like the reverb's size |\n"
+           << "| Switches | at the next block; bypass crossfades over " << ms (HalcyneEngine::bypassFadeSeconds) << " |\n\n"
+           << "A preset, a session reopened or the renderer's `--set` start at their values without a glide.\n\n";
+    }
+
     void writeRenderer (juce::String& md)
     {
         md << "## The renderer\n\n"
@@ -374,7 +407,12 @@ namespace
            << "- `halcyne-render --list-params` lists every parameter id with its range and default, the\n"
            << "  names and units that `--set ID=VALUE` takes.\n"
            << "- Parameters are set before processing starts, as when a host restores a session, so nothing\n"
-           << "  ramps, and switching the reverb on switches the shimmer off, as in the plug-in.\n";
+           << "  ramps, and switching the reverb on switches the shimmer off, as in the plug-in.\n"
+           << "- `--automate ID=T1:V1,T2:V2,...` moves a parameter during the render along straight lines\n"
+           << "  between points (seconds of the output, values in its units), set at the start of each\n"
+           << "  block as a host sets automation; the plug-in glides between the blocks' values as above.\n"
+           << "- With `--start-beat` the renderer reports a playing transport the way a DAW does (see \"In a\n"
+           << "  session\" in the README), so the synced gate lands on the same grid as in a session.\n";
     }
 }
 
@@ -386,6 +424,7 @@ juce::String writeManual (const MeasuredFacts& facts)
     writeStageOrder (md);
     writeInteractions (md);
     writeParameters (md);
+    writeAutomation (md);
     writeDivisions (md);
     writePresets (md);
     writeLatencyAndBypass (md, facts);
