@@ -252,7 +252,7 @@ TEST (ReverbStage, MixHundredIsTheWetSignalOnly)
     const auto out = rp.process (in);
 
     // A stand-alone stage with the settings the processor derived from its parameters.
-    const auto main = rp.p.readSettings().reverb.network;
+    const auto main = rp.p.readSettings().space.reverb.network;
     ASSERT_NEAR (main.size, 0.8f, 1.0e-6f);
     FdnReverb reference;
     setUpStage (reference, main.size, main.decaySeconds, main.damping, main.preDelayMs, main.modulation);

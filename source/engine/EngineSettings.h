@@ -3,8 +3,7 @@
 #include "StageOrder.h"
 #include "dsp/delay/DelayStage.h"
 #include "dsp/gate/RhythmGate.h"
-#include "dsp/reverb/ReverbStage.h"
-#include "dsp/shimmer/ShimmerSettings.h"
+#include "dsp/space/SpaceStage.h"
 
 namespace halcyne
 {
@@ -17,12 +16,10 @@ struct EngineSettings
     float inputGainDb = 0.0f;
     float outputGainDb = 0.0f;
     float masterMix = 1.0f;      // 0…1, wet share
-    float shimmerMix = 0.45f;    // 0…1, the shimmer's equal-power blend into the space stage
 
     RhythmGate::Settings gate;
     DelayStage::Settings delay;
-    ReverbStage::Settings reverb;
-    ShimmerSettings shimmer;
+    SpaceStage::Settings space;
 
     StageOrder order = defaultStageOrder;
 };

@@ -44,25 +44,21 @@ void HalcyneEngine::prepare (double newSampleRate, int maxBlockSize, int numChan
 
     gate.prepare (sampleRate, blockSize);
     delay.prepare (sampleRate, blockSize);
-    reverb.prepare (sampleRate, blockSize);
-    shimmer.prepare (sampleRate, blockSize);
+    space.prepare (sampleRate, blockSize);
+    delaySleep.reset();
 
-    for (auto* sleep : { &delaySleep, &reverbSleep, &shimmerSleep })
-        sleep->reset();
-
-    latencySamples = shimmer.getLatencySamples();
+    latencySamples = space.getLatencySamples();
 
     inputGain.reset (sampleRate, gainRampSeconds);
     outputGain.reset (sampleRate, gainRampSeconds);
     masterMix.reset (sampleRate, gainRampSeconds);
-    shimmerMix.reset (sampleRate, shimmerMixRampSeconds);
     bypassFade.reset (sampleRate, bypassFadeSeconds);
 
-    for (auto* b : { &dryBuffer, &shimmerBuffer, &bypassBuffer, &guardBuffer })
+    for (auto* b : { &dryBuffer, &bypassBuffer, &guardBuffer })
         if (b->getNumChannels() != numChannels || b->getNumSamples() != blockSize)
             b->setSize (numChannels, blockSize);
 
-    for (auto* line : { &spaceAlignment, &dryAlignment, &bypassAlignment })
+    for (auto* line : { &dryAlignment, &bypassAlignment })
         line->prepare (numChannels, latencySamples);
 
     beatGrid.reset();
@@ -76,13 +72,10 @@ void HalcyneEngine::reset (const EngineSettings& settings) noexcept
 {
     gate.reset();
     delay.reset();
-    reverb.reset();
-    shimmer.reset();
+    space.reset();
+    delaySleep.reset();
 
-    for (auto* sleep : { &delaySleep, &reverbSleep, &shimmerSleep })
-        sleep->reset();
-
-    for (auto* line : { &spaceAlignment, &dryAlignment, &bypassAlignment })
+    for (auto* line : { &dryAlignment, &bypassAlignment })
         line->reset();
 
     beatGrid.reset();
@@ -96,13 +89,11 @@ void HalcyneEngine::applySettings (const EngineSettings& settings) noexcept
 {
     gate.applySettings (settings.gate);
     delay.applySettings (settings.delay);
-    reverb.applySettings (settings.reverb);
-    shimmer.applySettings (settings.shimmer);
+    space.applySettings (settings.space);
 
     inputGain.setTargetValue (decibelsToGain (settings.inputGainDb));
     outputGain.setTargetValue (decibelsToGain (settings.outputGainDb));
     masterMix.setTargetValue (settings.masterMix);
-    shimmerMix.setTargetValue (settings.shimmerMix);
 }
 
 void HalcyneEngine::snapRampsTo (const EngineSettings& settings) noexcept
@@ -110,7 +101,6 @@ void HalcyneEngine::snapRampsTo (const EngineSettings& settings) noexcept
     inputGain.setCurrentAndTargetValue (decibelsToGain (settings.inputGainDb));
     outputGain.setCurrentAndTargetValue (decibelsToGain (settings.outputGainDb));
     masterMix.setCurrentAndTargetValue (settings.masterMix);
-    shimmerMix.setCurrentAndTargetValue (settings.shimmerMix);
     bypassFade.setCurrentAndTargetValue (settings.bypass ? 1.0f : 0.0f);
 }
 
@@ -140,12 +130,10 @@ void HalcyneEngine::meterInput (const juce::AudioBuffer<float>& buffer, int numI
     inputMeter.holdPeak (peak);
 }
 
-template <typename Stage>
-void HalcyneEngine::processGuarded (Stage& stage, StageSleep& sleep, const AudioBlock& block,
-                                    const BlockContext& context, bool wetOnly) noexcept
+void HalcyneEngine::processDelayGuarded (const AudioBlock& block, const BlockContext& context) noexcept
 {
     const auto n = block.numSamples;
-    const bool keepInput = ! wetOnly && guardBuffer.getNumSamples() >= n && guardBuffer.getNumChannels() >= (block.isStereo() ? 2 : 1);
+    const bool keepInput = guardBuffer.getNumSamples() >= n && guardBuffer.getNumChannels() >= (block.isStereo() ? 2 : 1);
 
     if (keepInput)
     {
@@ -154,12 +142,12 @@ void HalcyneEngine::processGuarded (Stage& stage, StageSleep& sleep, const Audio
             juce::FloatVectorOperations::copy (guardBuffer.getWritePointer (1), block.right, n);
     }
 
-    sleep.process (stage, block, context);
+    delaySleep.process (delay, block, context);
 
     if (allFinite (block.left, n) && (! block.isStereo() || allFinite (block.right, n)))
         return;
 
-    stage.reset();
+    delay.reset();
 
     for (int c = 0; c < (block.isStereo() ? 2 : 1); ++c)
     {
@@ -217,76 +205,10 @@ void HalcyneEngine::holdAlignmentWhileBypassed (juce::AudioBuffer<float>& buffer
     const auto g = inputGain.getCurrentValue();
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        auto* d = dryBuffer.getWritePointer (c);
-        auto* s = shimmerBuffer.getWritePointer (c);
-        juce::FloatVectorOperations::multiply (d, buffer.getReadPointer (c), g, N);
-        juce::FloatVectorOperations::copy (s, d, N);
-        dryAlignment.process (c, d, N);
-        spaceAlignment.process (c, s, N);
-    }
-}
+        juce::FloatVectorOperations::multiply (dryBuffer.getWritePointer (c), buffer.getReadPointer (c), g, N);
 
-void HalcyneEngine::processSpaceStage (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
-                                       const BlockContext& context) noexcept
-{
-    const auto C = buffer.getNumChannels();
-    const auto N = buffer.getNumSamples();
-
-    if (shimmerBuffer.getNumChannels() != C || shimmerBuffer.getNumSamples() != N)
-        shimmerBuffer.setSize (C, N, false, false, true);
-
-    // 1. The shimmer, in parallel: it reads the stage signal and leaves its wet signal in
-    //    shimmerBuffer. A mono block gives the left network's output.
-    if (settings.shimmer.enabled && C > 0 && N > 0)
-    {
-        for (int c = 0; c < C; ++c)
-        {
-            if (c < 2)
-                shimmerBuffer.copyFrom (c, 0, buffer, c, 0, N);
-            else
-                shimmerBuffer.clear (c, 0, N);
-        }
-
-        processGuarded (shimmer, shimmerSleep, blockOf (shimmerBuffer), context, true);
-    }
-    else
-    {
-        shimmerBuffer.clear();
-    }
-
-    // 2. The reverb, in place, with its own equal-power mix.
-    if (settings.reverb.enabled && C > 0 && N > 0)
-        processGuarded (reverb, reverbSleep, blockOf (buffer), context, false);
-
-    // 3. The stage signal waits for the shimmer's latency.
-    if (C > 0 && N > 0)
-        alignWithLatency (spaceAlignment, buffer);
-
-    // 4. Equal-power blend of the shimmer; the gains change only while the mix ramps.
-    if (settings.shimmer.enabled)
-    {
-        float lastMix = -1.0f, cosTheta = 1.0f, sinTheta = 0.0f;
-
-        for (int n = 0; n < N; ++n)
-        {
-            const auto m = shimmerMix.getNextValue();
-            if (m < lastMix || m > lastMix)
-            {
-                const auto theta = m * juce::MathConstants<float>::halfPi;
-                cosTheta = std::cos (theta);
-                sinTheta = std::sin (theta);
-                lastMix = m;
-            }
-
-            for (int c = 0; c < C; ++c)
-            {
-                auto* y = buffer.getWritePointer (c);
-                const auto* s = shimmerBuffer.getReadPointer (c);
-                y[n] = y[n] * cosTheta + s[n] * sinTheta;
-            }
-        }
-    }
+    space.followWhileBypassed (blockOf (dryBuffer));
+    alignWithLatency (dryAlignment, dryBuffer);
 }
 
 void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
@@ -327,11 +249,11 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
 
             case StageId::delay:
                 if (settings.delay.enabled && C > 0 && N > 0)
-                    processGuarded (delay, delaySleep, blockOf (buffer), context, false);
+                    processDelayGuarded (blockOf (buffer), context);
                 break;
 
             case StageId::space:
-                processSpaceStage (buffer, settings, context);
+                space.process (blockOf (buffer), context);
                 break;
 
             default:
@@ -394,9 +316,8 @@ void HalcyneEngine::process (juce::AudioBuffer<float>& buffer, int numInputChann
 
     if (settings.bypass && ! bypassFade.isSmoothing())
     {
-        for (auto* b : { &dryBuffer, &shimmerBuffer })
-            if (b->getNumChannels() != C || b->getNumSamples() != N)
-                b->setSize (C, N, false, false, true);
+        if (dryBuffer.getNumChannels() != C || dryBuffer.getNumSamples() != N)
+            dryBuffer.setSize (C, N, false, false, true);
 
         holdAlignmentWhileBypassed (buffer);
 

@@ -6,7 +6,6 @@
 #include "InputLevelMeter.h"
 #include "LatencyLine.h"
 #include "dsp/StageSleep.h"
-#include "dsp/shimmer/ShimmerStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -28,7 +27,6 @@ class HalcyneEngine
 {
 public:
     static constexpr double gainRampSeconds = 0.02;
-    static constexpr double shimmerMixRampSeconds = 0.025;
     static constexpr double bypassFadeSeconds = 0.01;
     static constexpr double tempoWithoutHostBpm = 120.0;
 
@@ -59,35 +57,27 @@ private:
     void holdAlignmentWhileBypassed (juce::AudioBuffer<float>& buffer) noexcept;
     void processChain (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
                        const BlockContext& context) noexcept;
-    void processSpaceStage (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
-                            const BlockContext& context) noexcept;
     void alignWithLatency (LatencyLine& line, juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** Runs a stage, or lets it sleep through silence; if its output turns non-finite, the
-        stage starts afresh and the block falls back to the stage's input (wetOnly: to silence). */
-    template <typename Stage>
-    void processGuarded (Stage& stage, StageSleep& sleep, const AudioBlock& block, const BlockContext& context,
-                         bool wetOnly) noexcept;
+    /** Runs the delay, or lets it sleep through silence; if its output turns non-finite, it
+        starts afresh and the block falls back to its input. */
+    void processDelayGuarded (const AudioBlock& block, const BlockContext& context) noexcept;
 
     static AudioBlock blockOf (juce::AudioBuffer<float>& buffer) noexcept;
 
     RhythmGate gate;
     DelayStage delay;
-    ReverbStage reverb;
-    ShimmerStage shimmer;
-    StageSleep delaySleep, reverbSleep, shimmerSleep;
+    SpaceStage space;
+    StageSleep delaySleep;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterMix { 0.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> shimmerMix { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassFade { 0.0f };   // 1: bypassed
 
     juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> shimmerBuffer;
     juce::AudioBuffer<float> bypassBuffer;    // the input, delayed by the latency
     juce::AudioBuffer<float> guardBuffer;     // a stage's input, kept while it runs
-    LatencyLine spaceAlignment;
     LatencyLine dryAlignment;
     LatencyLine bypassAlignment;
     int latencySamples = 0;

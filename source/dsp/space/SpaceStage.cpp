@@ -1,0 +1,202 @@
+#include "SpaceStage.h"
+#include "shimmer/GrainVoiceBank.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace halcyne
+{
+
+namespace
+{
+    bool allFinite (const float* x, int n) noexcept
+    {
+        bool finite = true;
+        for (int i = 0; i < n; ++i)
+            finite &= std::abs (x[i]) <= std::numeric_limits<float>::max();   // false for NaN and ±inf
+        return finite;
+    }
+
+    int numSides (const AudioBlock& block) noexcept { return block.isStereo() ? 2 : 1; }
+
+    float* side (const AudioBlock& block, int c) noexcept { return c == 0 ? block.left : block.right; }
+}
+
+void SpaceStage::prepare (double sampleRate, int maxBlockSize)
+{
+    reverb.prepare (sampleRate, maxBlockSize);
+    shimmer.prepare (sampleRate, maxBlockSize);
+    latencySamples = shimmer.getLatencySamples();
+    shimmerMix.prepare (sampleRate, shimmerMixRampSeconds);
+
+    for (auto* buffers : { &latencyMemory, &wet, &kept })
+        for (auto& b : *buffers)
+            b.assign ((size_t) std::max (buffers == &latencyMemory ? latencySamples : maxBlockSize, 1), 0.0f);
+
+    reset();
+}
+
+void SpaceStage::reset() noexcept
+{
+    reverb.reset();
+    shimmer.reset();
+    reverbSleep.reset();
+    shimmerSleep.reset();
+
+    for (auto& m : latencyMemory)
+        std::fill (m.begin(), m.end(), 0.0f);
+
+    latencyPosition = 0;
+    quietSamples = latencySamples;
+    snapRamps = true;
+    applySettings (settings);
+}
+
+void SpaceStage::applySettings (const Settings& newSettings) noexcept
+{
+    settings = newSettings;
+    reverb.applySettings (settings.reverb);
+    shimmer.applySettings (settings.shimmer);
+
+    if (snapRamps)
+        shimmerMix.snapTo (settings.shimmerMix);
+    else
+        shimmerMix.setTarget (settings.shimmerMix);
+}
+
+bool SpaceStage::isSilent() const noexcept
+{
+    return reverb.isSilent() && shimmer.isSilent() && quietSamples >= latencySamples;
+}
+
+void SpaceStage::delayByLatency (const AudioBlock& block) noexcept
+{
+    const auto n = block.numSamples;
+
+    if (latencySamples == 0 || n <= 0)
+        return;
+
+    quietSamples = firstSoundIn (block) == n ? std::min (quietSamples + n, latencySamples) : 0;
+    auto position = latencyPosition;
+
+    for (int c = 0; c < numSides (block); ++c)
+    {
+        auto* x = side (block, c);
+        auto* m = latencyMemory[(size_t) c].data();
+        position = latencyPosition;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto older = m[position];
+            m[position] = x[i];
+            x[i] = older;
+            if (++position == latencySamples)
+                position = 0;
+        }
+    }
+
+    latencyPosition = position;
+}
+
+void SpaceStage::followWhileBypassed (const AudioBlock& input) noexcept
+{
+    const auto n = std::min (input.numSamples, (int) wet[0].size());
+
+    if (input.isEmpty() || n <= 0)
+        return;
+
+    for (int c = 0; c < numSides (input); ++c)
+        std::copy (side (input, c), side (input, c) + n, wet[(size_t) c].data());
+
+    delayByLatency ({ wet[0].data(), input.isStereo() ? wet[1].data() : nullptr, n });
+}
+
+template <typename Part>
+void SpaceStage::runGuarded (Part& part, StageSleep& sleep, const AudioBlock& block, const BlockContext& context,
+                             bool silenceOnFault) noexcept
+{
+    const auto n = block.numSamples;
+    const bool keepInput = ! silenceOnFault && n <= (int) kept[0].size();
+
+    if (keepInput)
+        for (int c = 0; c < numSides (block); ++c)
+            std::copy (side (block, c), side (block, c) + n, kept[(size_t) c].data());
+
+    sleep.process (part, block, context);
+
+    if (allFinite (block.left, n) && (! block.isStereo() || allFinite (block.right, n)))
+        return;
+
+    part.reset();
+
+    for (int c = 0; c < numSides (block); ++c)
+    {
+        auto* y = side (block, c);
+
+        if (keepInput)
+            std::copy (kept[(size_t) c].data(), kept[(size_t) c].data() + n, y);
+        else
+            std::fill (y, y + n, 0.0f);
+    }
+}
+
+void SpaceStage::process (const AudioBlock& block, const BlockContext& context) noexcept
+{
+    snapRamps = false;
+
+    if (block.isEmpty())
+        return;
+
+    const auto n = block.numSamples;
+    const auto sides = numSides (block);
+
+    // The shimmer's block can only grow here if a host breaks its promised block size.
+    const bool shimmerFits = n <= (int) wet[0].size();
+
+    // 1. The shimmer, in parallel: it reads the stage's input and leaves its wet signal aside.
+    //    A mono block gives the left network's output.
+    if (settings.shimmer.enabled && shimmerFits)
+    {
+        for (int c = 0; c < sides; ++c)
+            std::copy (side (block, c), side (block, c) + n, wet[(size_t) c].data());
+
+        runGuarded (shimmer, shimmerSleep, { wet[0].data(), block.isStereo() ? wet[1].data() : nullptr, n }, context, true);
+    }
+
+    // 2. The reverb, in place, with its own equal-power mix.
+    if (settings.reverb.enabled)
+        runGuarded (reverb, reverbSleep, block, context, false);
+
+    // 3. The stage's signal waits for the shimmer's latency.
+    delayByLatency (block);
+
+    // 4. Equal-power blend of the shimmer; the gains change only while the share glides.
+    if (! settings.shimmer.enabled)
+        return;
+
+    float lastMix = -1.0f, cosTheta = 1.0f, sinTheta = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto m = shimmerMix.next();
+        if (m < lastMix || m > lastMix)
+        {
+            const auto theta = m * juce::MathConstants<float>::halfPi;
+            cosTheta = std::cos (theta);
+            sinTheta = std::sin (theta);
+            lastMix = m;
+        }
+
+        for (int c = 0; c < sides; ++c)
+        {
+            auto* y = side (block, c);
+            const auto s = shimmerFits ? wet[(size_t) c][(size_t) i] : 0.0f;
+            y[i] = y[i] * cosTheta + s * sinTheta;
+        }
+    }
+}
+
+} // namespace halcyne
