@@ -58,7 +58,8 @@ HALCYNE_KERNEL_INLINE std::uint32_t grainMixStep (const float* history, int leng
     const auto value = x0 + F::load_unaligned (fraction) * (x1 - x0);
     const auto weighed = value * F::load_unaligned (window);
 
-    auto sum = F (0.0f) + broadcastInFours<0, Arch> (weighed);
+    // Only the first lane of each group of four is kept: it adds its group's heads in order.
+    auto sum = F (0.0f) + weighed;
     sum = sum + broadcastInFours<1, Arch> (weighed);
     sum = sum + broadcastInFours<2, Arch> (weighed);
     sum = sum + broadcastInFours<3, Arch> (weighed);
