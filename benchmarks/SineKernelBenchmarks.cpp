@@ -1,9 +1,9 @@
-// The sine kernels alone: one call of n grain windows, per instruction set, against the scalar
+// The window kernel alone: one call of n grain windows, per instruction set, against the scalar
 // loop they replace.
 #include <benchmark/benchmark.h>
 
 #include "primitives/FastSine.h"
-#include "simd/SineBatch.h"
+#include "simd/Kernels.h"
 
 #include <cmath>
 #include <random>
@@ -43,9 +43,9 @@ void step (Lanes& lanes)
 }
 
 /** 0: the baseline, 1: AVX2, 2: AVX-512. */
-const SineKernelSet* kernelsFor (int which)
+const KernelSet* kernelsFor (int which)
 {
-    return which == 0 ? &baselineSineKernels() : which == 1 ? avx2SineKernels() : avx512SineKernels();
+    return which == 0 ? &baselineKernels() : which == 1 ? avx2Kernels() : avx512Kernels();
 }
 
 void windowsScalar (benchmark::State& state)

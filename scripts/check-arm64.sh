@@ -16,7 +16,7 @@ OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
 
 mapfile -t SOURCES < <(find "$ROOT/source/dsp" "$ROOT/source/engine" -name '*.cpp' \
-                         ! -name 'SineKernelsAvx2.cpp' ! -name 'SineKernelsAvx512.cpp' | sort)
+                         ! -name 'KernelsAvx2.cpp' ! -name 'KernelsAvx512.cpp' | sort)
 
 compile() {
   "$CROSS_CXX" -std=c++17 -O2 -ffp-contract=off -Wall -Wextra "${INCLUDES[@]}" \

@@ -2,7 +2,7 @@
 
 #include "primitives/DelayLine.h"
 #include "primitives/ModulatedAllpass.h"
-#include "simd/SineBatch.h"
+#include "simd/Kernels.h"
 #include <array>
 #include <cstddef>
 
@@ -15,7 +15,7 @@ namespace halcyne
     points come in long batches; the per-sample code then only moves the signal. A chunk holds
     at most this many samples. */
 constexpr int maxPlannedSamples = 32;
-static_assert (maxPlannedSamples <= sineBatch::maxLfoSamples, "a chunk's LFO sines come from one lfoSines() call");
+static_assert (maxPlannedSamples <= kernelLanes::maxLfoSamples, "a chunk's LFO sines come from one lfoSines() call");
 
 /** Delay-line read points placed ahead, lane by lane: what InterpolatedDelayLine::readPoint()
     gives for each lane's write position and distance. */

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "simd/KernelInline.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -16,9 +21,10 @@ namespace halcyne
     relative error on [−π/2, π/2] (0.1 float ulp), in float.
 
     Every step is a single rounded addition or multiplication in a fixed order, with no fused
-    multiply-add, so the batched kernels (simd/SineBatch.h) give the same float on every
-    instruction set. The result is within maxUlps of the correctly rounded sine over |x| ≤ 4π;
-    the tests measure it over each domain the code uses. */
+    multiply-add. The batched kernels (simd/SineKernel.h) run these very templates over xsimd
+    batches, so every instruction set gives the float the scalar call gives. The result is within
+    maxUlps of the correctly rounded sine over |x| ≤ 4π; the tests measure it over each domain the
+    code uses. It is the one sine of every LFO, wobble and grain window. */
 namespace fastSine
 {
     /** Largest |x| for which the agreement is measured. */
@@ -42,15 +48,10 @@ namespace fastSine
     constexpr float s7 = -0x1.9f6ffep-13f;
     constexpr float s9 = 0x1.5dbdf0p-19f;
 
-    /** x less a whole number of half turns, in [−π/2, π/2], negated when that number is odd:
-        sin x = sin (folded (x)). */
-    inline double folded (double x) noexcept
+    /** −r where the lowest bit of shifted is set: the sign flip of an odd number of half turns.
+        The one step of the sine that is written apart for a single double and for a batch. */
+    inline double negatedWhereOdd (double r, double shifted) noexcept
     {
-        const auto shifted = x * inversePi + roundingShift;
-        const auto turns = shifted - roundingShift;
-        const auto r = (x - turns * piHigh) - turns * piLow;
-
-        // The lowest bit of shifted is the parity of turns (1.5 · 2⁵² is even).
         std::uint64_t shiftedBits, rBits;
         std::memcpy (&shiftedBits, &shifted, sizeof shiftedBits);
         std::memcpy (&rBits, &r, sizeof rBits);
@@ -61,15 +62,51 @@ namespace fastSine
         return result;
     }
 
-    /** sin r for a folded r. */
-    inline float sineOfFolded (float r) noexcept
+    template <class Arch>
+    HALCYNE_KERNEL_INLINE xsimd::batch<double, Arch> negatedWhereOdd (const xsimd::batch<double, Arch>& r,
+                                                                     const xsimd::batch<double, Arch>& shifted) noexcept
     {
-        const auto r2 = r * r;
-        auto p = s9;
-        p = p * r2 + s7;
-        p = p * r2 + s5;
-        p = p * r2 + s3;
+        using Bits = xsimd::batch<std::uint64_t, Arch>;
+        return xsimd::bitwise_cast<xsimd::batch<double, Arch>> (xsimd::bitwise_cast<Bits> (r)
+                                                                ^ (xsimd::bitwise_cast<Bits> (shifted) << 63));
+    }
+
+    /** x less a whole number of half turns, in [−π/2, π/2], negated when that number is odd:
+        sin x = sin (folded (x)). Doubles is double or a batch of doubles: the batched kernels run
+        these very steps, so every lane gives what the scalar call gives. */
+    template <typename Doubles>
+    HALCYNE_KERNEL_INLINE Doubles folded (const Doubles& x) noexcept
+    {
+        const Doubles shift (roundingShift);
+        const Doubles shifted = x * Doubles (inversePi) + shift;
+        const Doubles turns = shifted - shift;
+        const Doubles r = (x - turns * Doubles (piHigh)) - turns * Doubles (piLow);
+
+        // The lowest bit of shifted is the parity of turns (1.5 · 2⁵² is even).
+        return negatedWhereOdd (r, shifted);
+    }
+
+    /** sin r, in float, for a folded r rounded to float; Floats is float or a batch of floats. */
+    template <typename Floats>
+    HALCYNE_KERNEL_INLINE Floats sineOfFolded (const Floats& r) noexcept
+    {
+        const Floats r2 = r * r;
+        Floats p (s9);
+        p = p * r2 + Floats (s7);
+        p = p * r2 + Floats (s5);
+        p = p * r2 + Floats (s3);
         return r + r * r2 * p;
+    }
+
+    /** The sine window's angle over a grain: π times the position's share of the grain from its
+        nearer end, for u = position / length in [0, 1]. Past the middle the window is taken at the
+        mirrored position, so that its angle stays in [0, π/2] and needs no fold. (1 − u is exact
+        for u ≥ ½, and keeps the window's relative precision next to the far end.) */
+    template <typename Doubles>
+    HALCYNE_KERNEL_INLINE Doubles windowAngle (const Doubles& u) noexcept
+    {
+        using std::min;   // a batch finds xsimd's by its type
+        return Doubles (pi) * min (Doubles (1.0) - u, u);
     }
 } // namespace fastSine
 
@@ -80,14 +117,10 @@ inline float sineToFloat (double x) noexcept
 }
 
 /** The sine window over a grain, sin (π · position / length), given 1 / length, for a position
-    in [0, length]. The window is symmetric about the middle of the grain: past the middle it is
-    taken at the mirrored position, so that its argument stays in [0, π/2] and needs no fold.
-    (1 − u is exact for u ≥ ½, and keeps the window's relative precision next to the far end.) */
+    in [0, length]. */
 inline float windowToFloat (double position, double inverseLength) noexcept
 {
-    const auto u = position * inverseLength;
-    const auto fromNearerEnd = 1.0 - u < u ? 1.0 - u : u;
-    return fastSine::sineOfFolded ((float) (fastSine::pi * fromNearerEnd));
+    return fastSine::sineOfFolded ((float) fastSine::windowAngle (position * inverseLength));
 }
 
 } // namespace halcyne

@@ -1,5 +1,5 @@
 #include "FdnReverb.h"
-#include "simd/SineBatch.h"
+#include "simd/Kernels.h"
 
 #include <algorithm>
 
@@ -299,11 +299,11 @@ void FdnReverb::placeLineReads (int n) noexcept
     // to the end of the plan once it is taken. They step side by side, as advancePhases()
     // steps each.
     std::array<float, (size_t) (maxPlannedSamples * wobbles)> wobbleRadians, wobbleSines;
-    static_assert (wobbles <= sineBatch::maxPhaseLanes);
+    static_assert (wobbles <= kernelLanes::maxPhaseLanes);
     plannedEndPhases = wobblePhases;
     cyclesToAngles (plannedEndPhases.data(), wobbleIncrements.data(), wobbles, n, twoPi, wobbleRadians.data());
 
-    floatSines (wobbleRadians.data(), wobbleSines.data(), n * wobbles);
+    sinesOfFloats (wobbleRadians.data(), wobbleSines.data(), n * wobbles);
 
     const auto maxRead = lines.maxReadDistance();
     std::array<double, (size_t) (maxPlannedSamples * numLines)> distances;

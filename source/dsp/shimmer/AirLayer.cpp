@@ -1,6 +1,6 @@
 #include "AirLayer.h"
 #include "ShimmerMath.h"
-#include "simd/SineBatch.h"
+#include "simd/Kernels.h"
 
 #include <cmath>
 

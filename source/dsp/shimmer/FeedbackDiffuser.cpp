@@ -1,6 +1,6 @@
 #include "FeedbackDiffuser.h"
 #include "ShimmerMath.h"
-#include "simd/SineBatch.h"
+#include "simd/Kernels.h"
 
 namespace halcyne
 {

@@ -42,7 +42,7 @@ void PitchShifterVoice::stepsAhead (const Job* jobs, int numVoices, int n, int v
 
     // How far each voice's heads move towards the newest sample at each sample: 1 reads twice
     // as fast. The voices come in pairs, as the head lanes come in eights.
-    static_assert (sineBatch::headLaneMultiple == 2 * numHeads && maxVoicesTogether == 8);
+    static_assert (kernelLanes::headLaneMultiple == 2 * numHeads && maxVoicesTogether == 8);
     jassert (voicesInLanes % 2 == 0 && voicesInLanes <= maxVoicesTogether);
 
     switch (voicesInLanes)
@@ -56,8 +56,8 @@ void PitchShifterVoice::stepsAhead (const Job* jobs, int numVoices, int n, int v
 
 void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool* restarts, int n, int firstWrites) noexcept
 {
-    using sineBatch::headLaneMultiple;
-    constexpr int maxLanes = sineBatch::maxHeadLanes;
+    using kernelLanes::headLaneMultiple;
+    constexpr int maxLanes = kernelLanes::maxHeadLanes;
 
     jassert (numVoices > 0 && numVoices <= maxVoicesTogether);
     jassert (n > 0 && n <= maxPlannedSamples);
@@ -97,7 +97,7 @@ void PitchShifterVoice::planTogether (const Job* jobs, int numVoices, const bool
 
     // The heads move side by side until one reaches the end of its grain; that sample goes
     // voice by voice, and the run goes on.
-    const auto& kernels = sineKernels();
+    const auto& kernels = chosenKernels();
 
     for (int t = 0; t < n;)
     {

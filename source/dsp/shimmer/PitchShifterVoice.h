@@ -3,7 +3,7 @@
 #include "GrainHistory.h"
 #include "PlannedChunk.h"
 #include "ShimmerMath.h"
-#include "simd/SineBatch.h"
+#include "simd/Kernels.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -89,7 +89,7 @@ public:
     };
 
     /** Most voices one planTogether() call takes. */
-    static constexpr int maxVoicesTogether = sineBatch::maxHeadLanes / numHeads;
+    static constexpr int maxVoicesTogether = kernelLanes::maxHeadLanes / numHeads;
 
     /** Plans the next n samples (n ≤ maxPlannedSamples), whose input the history has yet to
         take: sample i reads once the history has taken i + 1 more. Where restarts[i] is true,

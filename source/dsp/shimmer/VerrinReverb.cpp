@@ -1,5 +1,5 @@
 #include "VerrinReverb.h"
-#include "simd/SineBatch.h"
+#include "simd/Kernels.h"
 
 #include <algorithm>
 
@@ -205,7 +205,7 @@ void VerrinReverb::plan (int n) noexcept
             phase = nextLfoPhase (phase);
         }
 
-        floatSines (radians, sines, n);
+        sinesOfFloats (radians, sines, n);
 
         auto& line = channel.lines[modulatedLoop];
         double distances[maxPlannedSamples];

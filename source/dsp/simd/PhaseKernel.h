@@ -1,21 +1,20 @@
 #pragma once
 
-// The batched LFO phases, written once over xsimd's batch types and instantiated once per
-// instruction set, with the sine kernels (SineKernels.h). Include it nowhere else.
+// The batched LFO phases, written once over xsimd's batch types. Include it only from the other
+// kernels and KernelTable.h.
 //
 // Each lane does what an LFO's phase does sample by sample: its value is taken, then the phase
 // moves on by its increment and wraps once it reaches a whole turn (a cycle for the reverb
-// network's wobbles, 2π for lfoSines()). The lanes are independent, so they step side by side. Like the other kernels it uses nothing but templates
-// on the instruction set.
+// network's wobbles, 2π for lfoSines()). The lanes are independent, so they step side by side.
 
 #include "KernelInline.h"
-#include "SineBatch.h"
+#include "Kernels.h"
 
 #include <xsimd/xsimd.hpp>
 
 #include <cstddef>
 
-namespace halcyne::sineKernelCode
+namespace halcyne::kernelCode
 {
 
 /** Steps lanes LFO phases over n samples, for a whole number of batches known when compiled, so
@@ -74,7 +73,7 @@ template <class Arch, int batches = 1>
 HALCYNE_KERNEL_INLINE void phasesIn (int numBatches, double* phase, const double* increment, double turn, int lanes,
                                      int n, double* now) noexcept
 {
-    constexpr int maxBatches = sineBatch::maxPhaseLanes / (int) xsimd::batch<double, Arch>::size;
+    constexpr int maxBatches = kernelLanes::maxPhaseLanes / (int) xsimd::batch<double, Arch>::size;
 
     if constexpr (batches < maxBatches)
         if (numBatches != batches)
@@ -85,20 +84,20 @@ HALCYNE_KERNEL_INLINE void phasesIn (int numBatches, double* phase, const double
 
 /** Room for every sample's phases of one stepPhases() call, with the spill of its last batch
     and a float batch's padding after them. */
-constexpr int maxSteppedPhases = sineBatch::maxPhaseLanes * sineBatch::maxLfoSamples + 16;
+constexpr int maxSteppedPhases = kernelLanes::maxPhaseLanes * kernelLanes::maxLfoSamples + 16;
 
-/** Steps lanes LFO phases (at most sineBatch::maxPhaseLanes) over n samples (at most
-    sineBatch::maxLfoSamples), as phaseBatches() does, in whole batches whose spare lanes stand
+/** Steps lanes LFO phases (at most kernelLanes::maxPhaseLanes) over n samples (at most
+    kernelLanes::maxLfoSamples), as phaseBatches() does, in whole batches whose spare lanes stand
     still at 0: now[t · lanes + j] is lane j's phase at sample t, and phases end n samples on. */
 template <class Arch>
 HALCYNE_KERNEL_INLINE void stepPhases (double* phases, const double* increments, double turn, int lanes, int n,
                                        double* now) noexcept
 {
     constexpr int width = (int) xsimd::batch<double, Arch>::size;
-    static_assert (sineBatch::maxPhaseLanes % width == 0);
+    static_assert (kernelLanes::maxPhaseLanes % width == 0);
 
     const auto batches = (lanes + width - 1) / width;
-    alignas (64) double phase[sineBatch::maxPhaseLanes], increment[sineBatch::maxPhaseLanes];
+    alignas (64) double phase[kernelLanes::maxPhaseLanes], increment[kernelLanes::maxPhaseLanes];
 
     for (int j = 0; j < lanes; ++j)
     {
@@ -125,4 +124,4 @@ void cyclesToAngles (double* phases, const double* increments, int lanes, int n,
         angles[i] = scale * (float) now[i];
 }
 
-} // namespace halcyne::sineKernelCode
+} // namespace halcyne::kernelCode

@@ -5,13 +5,14 @@
 namespace halcyne
 {
 
-/** Many sines, grain-head steps and delay-line read points at once, across independent lanes
-    (grain heads, LFOs), with the widest instruction set the CPU offers: AVX-512, or AVX2 with
-    FMA, where present and chosen at run time, else the build's baseline (SSE2 on x86-64, NEON on
-    ARM64). Every lane's result is bit for bit what the scalar code (sineToFloat, windowToFloat,
-    the library's float sine, a grain voice's head step, readPoint) gives, so the choice never
-    changes the sound. */
-namespace sineBatch
+/** The batched kernels: sines, LFO phases, grain-head steps, delay-line read points and grain
+    mixes, each across independent lanes (LFOs, grain heads, reads), with the widest instruction
+    set the CPU offers: AVX-512, or AVX2 with FMA, where present and chosen at run time, else the
+    build's baseline (SSE2 on x86-64, NEON on ARM64). Every kernel has one body, compiled once per
+    instruction set, and every lane's result is bit for bit what the scalar code (sineToFloat,
+    windowToFloat, a grain voice's head step, readPoint) gives, so the choice never changes the
+    sound. */
+namespace kernelLanes
 {
     /** Most lanes one call of a sine kernel takes. */
     constexpr int maxBatch = 64;
@@ -36,13 +37,10 @@ namespace sineBatch
     }
 }
 
-struct SineKernelSet
+struct KernelSet
 {
-    /** out[i] = sineToFloat (x[i]). */
-    void (*sinesToFloat) (const double* x, float* out, int n) noexcept;
-
-    /** LFO phases in radians (at most sineBatch::maxPhaseLanes of them) over n samples (at
-        most sineBatch::maxLfoSamples): for each t < n and lane j, sines[t · lanes + j] =
+    /** LFO phases in radians (at most kernelLanes::maxPhaseLanes of them) over n samples (at
+        most kernelLanes::maxLfoSamples): for each t < n and lane j, sines[t · lanes + j] =
         sineToFloat (phases[j]), then phases[j] moves on by increments[j] and loses 2π once it
         reaches 2π, as shimmer::advancePhase() moves a phase. */
     void (*lfoSines) (double* phases, const double* increments, int lanes, int n, float* sines) noexcept;
@@ -50,10 +48,8 @@ struct SineKernelSet
     /** out[i] = windowToFloat (positions[i], inverseLength): sine windows over a grain. */
     void (*windowsToFloat) (const double* positions, double inverseLength, float* out, int n) noexcept;
 
-    /** out[i] = std::sin (x[i]) for floats, as glibc's single-precision sine gives it on this
-        CPU: bit for bit for every float of ±2π, and within an ulp out to ±120 (measured with
-        glibc 2.36). */
-    void (*floatSines) (const float* x, float* out, int n) noexcept;
+    /** out[i] = sineToFloat (x[i]): the sines of float angles (|x| ≤ 4π). */
+    void (*sinesOfFloats) (const float* x, float* out, int n) noexcept;
 
     /** Where each of n reads of a delay line falls: first[i], second[i] and fraction[i] of
         InterpolatedDelayLine::readPoint (writeIndices[i], length, d) for
@@ -81,7 +77,7 @@ struct SineKernelSet
                             int* second, float* fraction) noexcept;
 
     /** Grain heads moved on while none reaches the end of its grain. For t = 0, 1, … < n, lane j
-        (lanes a multiple of sineBatch::headLaneMultiple, at most sineBatch::maxHeadLanes) takes
+        (lanes a multiple of kernelLanes::headLaneMultiple, at most kernelLanes::maxHeadLanes) takes
         moved = heads[j] − steps[t · lanes / headsPerVoice + j / headsPerVoice]: the heads of a
         voice share its step. The first t at which some lane's moved is not in [0, sizes[j])
         stops the run, with that sample not taken: it is returned, else n. Each taken sample sets
@@ -100,8 +96,8 @@ struct SineKernelSet
     std::uint32_t (*grainMixes) (const float* history, int length, int firstNewIndex, const int* first,
                                  const float* fraction, const float* window, float gain, int n, float* mixes) noexcept;
 
-    /** LFO phases in cycles (at most sineBatch::maxPhaseLanes of them) over n samples (at most
-        sineBatch::maxLfoSamples): for each t < n and lane j, angles[t · lanes + j] = scale ·
+    /** LFO phases in cycles (at most kernelLanes::maxPhaseLanes of them) over n samples (at most
+        kernelLanes::maxLfoSamples): for each t < n and lane j, angles[t · lanes + j] = scale ·
         (float) phases[j], then phases[j] moves on by increments[j] and loses a whole cycle once
         it reaches one. */
     void (*cyclesToAngles) (double* phases, const double* increments, int lanes, int n, float scale,
@@ -111,78 +107,73 @@ struct SineKernelSet
 };
 
 /** The kernels this CPU runs, chosen the first time they are asked for. */
-const SineKernelSet& sineKernels() noexcept;
+const KernelSet& chosenKernels() noexcept;
 
 /** The build's baseline kernels, which run on every CPU of the architecture. */
-const SineKernelSet& baselineSineKernels() noexcept;
+const KernelSet& baselineKernels() noexcept;
 
 /** The AVX2 (with FMA) kernels, or nullptr where this build or this CPU has none. */
-const SineKernelSet* avx2SineKernels() noexcept;
+const KernelSet* avx2Kernels() noexcept;
 
 /** The AVX-512 kernels, or nullptr where this build or this CPU has none. */
-const SineKernelSet* avx512SineKernels() noexcept;
+const KernelSet* avx512Kernels() noexcept;
 
-/** Shorthands for the chosen kernels, for any n: a longer run goes in batches of
-    sineBatch::maxBatch. */
-inline void sinesToFloat (const double* x, float* out, int n) noexcept
-{
-    const auto& kernels = sineKernels();
-    sineBatch::inBatches (n, [&] (int first, int count) { kernels.sinesToFloat (x + first, out + first, count); });
-}
+/** Shorthands for the chosen kernels; the sine shorthands take any n, a longer run in batches
+    of kernelLanes::maxBatch. */
 
 inline void lfoSines (double* phases, const double* increments, int lanes, int n, float* sines) noexcept
 {
-    sineKernels().lfoSines (phases, increments, lanes, n, sines);
+    chosenKernels().lfoSines (phases, increments, lanes, n, sines);
 }
 
 inline void windowsToFloat (const double* positions, double inverseLength, float* out, int n) noexcept
 {
-    const auto& kernels = sineKernels();
-    sineBatch::inBatches (n, [&] (int first, int count)
-                          { kernels.windowsToFloat (positions + first, inverseLength, out + first, count); });
+    const auto& chosen = chosenKernels();
+    kernelLanes::inBatches (n, [&] (int first, int count)
+                            { chosen.windowsToFloat (positions + first, inverseLength, out + first, count); });
 }
 
-inline void floatSines (const float* x, float* out, int n) noexcept
+inline void sinesOfFloats (const float* x, float* out, int n) noexcept
 {
-    const auto& kernels = sineKernels();
-    sineBatch::inBatches (n, [&] (int first, int count) { kernels.floatSines (x + first, out + first, count); });
+    const auto& chosen = chosenKernels();
+    kernelLanes::inBatches (n, [&] (int first, int count) { chosen.sinesOfFloats (x + first, out + first, count); });
 }
 
 inline void readPoints (const double* distances, double maxDistance, const int* writeIndices, int length,
                         int* first, int* second, float* fraction, int n) noexcept
 {
-    sineKernels().readPoints (distances, maxDistance, writeIndices, length, first, second, fraction, n);
+    chosenKernels().readPoints (distances, maxDistance, writeIndices, length, first, second, fraction, n);
 }
 
 inline void readPointsBySample (const double* distances, double maxDistance, int writeIndex, int length,
                                 int lanesPerSample, int lanes, int* first, int* second, float* fraction) noexcept
 {
-    sineKernels().readPointsBySample (distances, maxDistance, writeIndex, length, lanesPerSample, lanes, first, second,
+    chosenKernels().readPointsBySample (distances, maxDistance, writeIndex, length, lanesPerSample, lanes, first, second,
                                       fraction);
 }
 
 inline void allpassReadPoints (const float* sines, float depth, float delay, float minDistance, float maxDistance,
                                int writeIndex, int length, int n, int* first, int* second, float* fraction) noexcept
 {
-    sineKernels().allpassReadPoints (sines, depth, delay, minDistance, maxDistance, writeIndex, length, n, first, second,
+    chosenKernels().allpassReadPoints (sines, depth, delay, minDistance, maxDistance, writeIndex, length, n, first, second,
                                      fraction);
 }
 
 inline void headReadPoints (const double* positions, double maxDistance, int writeIndex, int length, int n, int* first,
                             int* second, float* fraction) noexcept
 {
-    sineKernels().headReadPoints (positions, maxDistance, writeIndex, length, n, first, second, fraction);
+    chosenKernels().headReadPoints (positions, maxDistance, writeIndex, length, n, first, second, fraction);
 }
 
 inline std::uint32_t grainMixes (const float* history, int length, int firstNewIndex, const int* first,
                                  const float* fraction, const float* window, float gain, int n, float* mixes) noexcept
 {
-    return sineKernels().grainMixes (history, length, firstNewIndex, first, fraction, window, gain, n, mixes);
+    return chosenKernels().grainMixes (history, length, firstNewIndex, first, fraction, window, gain, n, mixes);
 }
 
 inline void cyclesToAngles (double* phases, const double* increments, int lanes, int n, float scale, float* angles) noexcept
 {
-    sineKernels().cyclesToAngles (phases, increments, lanes, n, scale, angles);
+    chosenKernels().cyclesToAngles (phases, increments, lanes, n, scale, angles);
 }
 
 } // namespace halcyne

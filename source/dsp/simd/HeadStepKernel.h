@@ -1,59 +1,22 @@
 #pragma once
 
-// The batched grain-head step, written once over xsimd's batch types and instantiated once per
-// instruction set, with the sine kernels (SineKernels.h). Include it nowhere else.
+// The batched grain-head steps, written once over xsimd's batch types. Include it only from
+// KernelTable.h.
 //
 // Each lane does what a grain voice does to one head while no head reaches the end of its
-// grain: the same subtraction and the same clamp, as selects. Like the other kernels it uses
-// nothing but templates on the instruction set, so a file compiled for a wider set never
-// leaves behind code that a baseline caller could pick up.
+// grain: the same subtraction and the same clamp, as selects. A voice's four heads sit in
+// neighbouring lanes and share its step.
 
 #include "KernelInline.h"
-#include "SineBatch.h"
+#include "Kernels.h"
+#include "LaneIntrinsics.h"
 
 #include <xsimd/xsimd.hpp>
 
 #include <cstddef>
-#include <cstring>
-#include <type_traits>
 
-#if XSIMD_WITH_AVX512F
- #include <immintrin.h>
-#endif
-
-namespace halcyne::sineKernelCode
+namespace halcyne::kernelCode
 {
-
-/** The steps of batch b's heads, from the steps of a sample's voices: a voice's heads share
-    its step. */
-template <class Arch>
-HALCYNE_KERNEL_INLINE xsimd::batch<double, Arch> headSteps (const double* voiceSteps, int b) noexcept
-{
-    using B = xsimd::batch<double, Arch>;
-    constexpr int width = (int) B::size;
-    constexpr int headsPerVoice = sineBatch::headsPerVoice;
-
-    if constexpr (width <= headsPerVoice)
-    {
-        return B (voiceSteps[b * width / headsPerVoice]);
-    }
-#if XSIMD_WITH_AVX512F
-    else if constexpr (std::is_base_of_v<xsimd::avx512f, Arch> && width == 2 * headsPerVoice)
-    {
-        const auto twoVoices = _mm512_castpd128_pd512 (_mm_loadu_pd (voiceSteps + 2 * b));
-        return _mm512_permutexvar_pd (_mm512_setr_epi64 (0, 0, 0, 0, 1, 1, 1, 1), twoVoices);
-    }
-#endif
-    else
-    {
-        alignas (64) double lanes[(std::size_t) width];
-
-        for (int j = 0; j < width; ++j)
-            lanes[j] = voiceSteps[(b * width + j) / headsPerVoice];
-
-        return B::load_aligned (lanes);
-    }
-}
 
 /** advanceHeads() for a whole number of batches known when compiled, so that the heads stay in
     registers. */
@@ -64,8 +27,7 @@ HALCYNE_KERNEL_INLINE int advanceHeadBatches (double* heads, const double* steps
     using B = xsimd::batch<double, Arch>;
     constexpr int width = (int) B::size;
     constexpr int lanes = batches * width;
-    constexpr int headsPerVoice = sineBatch::headsPerVoice;
-    constexpr int lanesPerStore = width < headsPerVoice ? width : headsPerVoice;
+    constexpr int headsPerVoice = kernelLanes::headsPerVoice;
 
     const B zero (0.0);
     B head[(std::size_t) batches], size[(std::size_t) batches], last[(std::size_t) batches];
@@ -88,7 +50,7 @@ HALCYNE_KERNEL_INLINE int advanceHeadBatches (double* heads, const double* steps
 
         for (int b = 0; b < batches; ++b)
         {
-            moved[b] = head[b] - headSteps<Arch> (step, b);
+            moved[b] = head[b] - stepsOfHeads<Arch> (step + b * width / headsPerVoice);
             inside = inside & (moved[b] >= zero) & (moved[b] < size[b]);   // NaN is outside too
         }
 
@@ -101,28 +63,12 @@ HALCYNE_KERNEL_INLINE int advanceHeadBatches (double* heads, const double* steps
             // As jlimit (0, last, moved) for a moved that is known not to be below 0.
             head[b] = xsimd::select (last[b] < moved[b], last[b], moved[b]);
 
+            // A batch's first four lanes are one voice's heads; any next four, the next voice's.
             const auto placed = [&] (int lane)
             { return positions + (lane / headsPerVoice) * voiceStride + t * headsPerVoice + lane % headsPerVoice; };
 
-            if constexpr (width <= headsPerVoice)
-            {
-                head[b].store_unaligned (placed (b * width));   // a batch's lanes are one voice's heads
-            }
-#if XSIMD_WITH_AVX512F
-            else if constexpr (std::is_base_of_v<xsimd::avx512f, Arch> && width == 2 * headsPerVoice)
-            {
-                _mm256_storeu_pd (placed (b * width), _mm512_castpd512_pd256 (head[b]));
-                _mm256_storeu_pd (placed (b * width + headsPerVoice), _mm512_extractf64x4_pd (head[b], 1));
-            }
-#endif
-            else
-            {
-                alignas (64) double lanesNow[(std::size_t) width];
-                head[b].store_aligned (lanesNow);
-
-                for (int q = 0; q < width; q += lanesPerStore)
-                    std::memcpy (placed (b * width + q), lanesNow + q, sizeof (double) * (size_t) lanesPerStore);
-            }
+            auto* const secondVoice = width > headsPerVoice ? placed (b * width + headsPerVoice) : nullptr;
+            storeHeads<Arch> (placed (b * width), secondVoice, head[b]);
         }
     }
 
@@ -137,7 +83,7 @@ template <class Arch, int batches = 1>
 HALCYNE_KERNEL_INLINE int advanceHeadsIn (int numBatches, double* heads, const double* steps, const double* sizes,
                                           const double* lasts, int n, double* positions, int voiceStride) noexcept
 {
-    constexpr int maxBatches = sineBatch::maxHeadLanes / (int) xsimd::batch<double, Arch>::size;
+    constexpr int maxBatches = kernelLanes::maxHeadLanes / (int) xsimd::batch<double, Arch>::size;
 
     if constexpr (batches < maxBatches)
         if (numBatches != batches)
@@ -151,9 +97,9 @@ int advanceHeads (double* heads, const double* steps, const double* sizes, const
                   double* positions, int voiceStride) noexcept
 {
     constexpr int width = (int) xsimd::batch<double, Arch>::size;
-    static_assert (sineBatch::headLaneMultiple % width == 0);
+    static_assert (kernelLanes::headLaneMultiple % width == 0);
 
     return advanceHeadsIn<Arch> (lanes / width, heads, steps, sizes, lasts, n, positions, voiceStride);
 }
 
-} // namespace halcyne::sineKernelCode
+} // namespace halcyne::kernelCode

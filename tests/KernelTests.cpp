@@ -1,14 +1,13 @@
 // The batched sines, LFO phases, head steps, read points and grain mixes on every
-// instruction set this CPU runs, lane for lane against the scalar functions and the library:
-// any difference would make the sound depend on the CPU. The float sines follow glibc's
-// algorithm, so they are only checked where the library is glibc.
+// instruction set this CPU runs, lane for lane against the scalar functions: any difference
+// would make the sound depend on the CPU.
 #include <gtest/gtest.h>
 
 #include "SameBits.h"
 #include "primitives/DelayLine.h"
 #include "primitives/ModulatedAllpass.h"
 #include "primitives/FastSine.h"
-#include "simd/SineBatch.h"
+#include "simd/Kernels.h"
 #include "shimmer/ShimmerMath.h"
 
 #include <cmath>
@@ -25,64 +24,55 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 
-std::vector<const SineKernelSet*> kernelSetsOnThisCpu()
+std::vector<const KernelSet*> kernelSetsOnThisCpu()
 {
-    std::vector<const SineKernelSet*> sets { &baselineSineKernels() };
-    for (const auto* wider : { avx2SineKernels(), avx512SineKernels() })
+    std::vector<const KernelSet*> sets { &baselineKernels() };
+    for (const auto* wider : { avx2Kernels(), avx512Kernels() })
         if (wider != nullptr)
             sets.push_back (wider);
     return sets;
 }
 
-class EveryKernelSet : public testing::TestWithParam<const SineKernelSet*> {};
+class EveryKernelSet : public testing::TestWithParam<const KernelSet*> {};
 } // namespace
 
-TEST_P (EveryKernelSet, SinesAndWindowsMatchTheScalarSineLaneForLane)
+TEST_P (EveryKernelSet, WindowsMatchTheScalarWindowLaneForLane)
 {
     const auto& kernels = *GetParam();
     std::mt19937_64 random (11);
-    std::uniform_real_distribution<double> phase (0.0, 4.0 * pi), grain (100.0, 8000.0), unit (0.0, 1.0);
+    std::uniform_real_distribution<double> grain (100.0, 8000.0), unit (0.0, 1.0);
 
-    // Every batch length, so that whole batches and every kind of remainder are covered.
-    for (int n = 1; n <= sineBatch::maxBatch; ++n)
+    // Every batch length, so that whole batches and every kind of remainder are covered; the
+    // grain's ends and middle among the positions.
+    for (int n = 1; n <= kernelLanes::maxBatch; ++n)
     {
         for (int round = 0; round < 400; ++round)
         {
-            double x[sineBatch::maxBatch], positions[sineBatch::maxBatch];
-            float sines[sineBatch::maxBatch], windows[sineBatch::maxBatch];
+            double positions[kernelLanes::maxBatch];
+            float windows[kernelLanes::maxBatch];
             const auto length = (double) (float) grain (random);   // grains are float lengths
 
             for (int i = 0; i < n; ++i)
-            {
-                x[i] = round % 7 == 0 ? (double) i * pi / 4.0 : phase (random) - (round % 2 == 0 ? 2.0 * pi : 0.0);
-                positions[i] = length * unit (random);
-            }
+                positions[i] = round % 7 == 0 ? length * (double) (i % 3) / 2.0 : length * unit (random);
 
-            kernels.sinesToFloat (x, sines, n);
             kernels.windowsToFloat (positions, 1.0 / length, windows, n);
 
             for (int i = 0; i < n; ++i)
-            {
-                ASSERT_TRUE (sameBits (sines[i], sineToFloat (x[i]))) << kernels.instructionSet << ", x " << x[i];
                 ASSERT_TRUE (sameBits (windows[i], windowToFloat (positions[i], 1.0 / length)))
                     << kernels.instructionSet << ", position " << positions[i] << " of " << length;
-            }
         }
     }
 }
 
-TEST_P (EveryKernelSet, FloatSinesAreTheLibrarysFloatSines)
+TEST_P (EveryKernelSet, SinesOfFloatsAreTheScalarSine)
 {
-#if ! defined(__GLIBC__)
-    GTEST_SKIP() << "the float sines follow glibc's algorithm";
-#endif
     const auto& kernels = *GetParam();
 
-    // Every 251st float of ±2π, where the LFOs' float phases live, in batches of every length.
+    // Every 251st float of ±4π, where the wobbles' float angles live, in batches of every length.
     std::vector<float> x;
-    const auto twoPi = 2.0f * (float) pi;
+    const auto fourPi = 4.0f * (float) pi;
     std::uint32_t bits = 0, last = 0;
-    std::memcpy (&last, &twoPi, sizeof last);
+    std::memcpy (&last, &fourPi, sizeof last);
 
     for (; bits <= last; bits += 251)
     {
@@ -92,18 +82,18 @@ TEST_P (EveryKernelSet, FloatSinesAreTheLibrarysFloatSines)
         x.push_back (-v);
     }
 
-    // Values glibc treats apart: tiny ones, signed zeros, large ones, and no number at all.
-    for (const auto v : { 0.0f, -0.0f, 1.0e-30f, -3.0e-4f, 0x1p-12f, 0.785398f, 119.99f, 120.0f, -500.0f, 1.0e30f,
+    // Signed zeros, tiny values, the turns themselves, and no number at all.
+    for (const auto v : { 0.0f, -0.0f, 1.0e-30f, -3.0e-4f, (float) pi, 2.0f * (float) pi, fourPi,
                           std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
         x.push_back (v);
 
     std::vector<float> out (x.size());
-    for (size_t i = 0, n = 1; i < x.size(); i += n, n = n % sineBatch::maxBatch + 1)
-        kernels.floatSines (x.data() + i, out.data() + i, (int) std::min (n, x.size() - i));
+    for (size_t i = 0, n = 1; i < x.size(); i += n, n = n % kernelLanes::maxBatch + 1)
+        kernels.sinesOfFloats (x.data() + i, out.data() + i, (int) std::min (n, x.size() - i));
 
     for (size_t i = 0; i < x.size(); ++i)
     {
-        const auto expected = std::sin (x[i]);
+        const auto expected = sineToFloat ((double) x[i]);
         if (std::isnan (expected))
             ASSERT_TRUE (std::isnan (out[i])) << kernels.instructionSet << ", x " << x[i];
         else
@@ -217,7 +207,7 @@ TEST_P (EveryKernelSet, HeadReadPointsAreTheHistorysReadPointsSampleBySample)
     // them, and not a number. Each head reads where the history's read point puts it once the
     // history has taken its sample's number of writes.
     const auto& kernels = *GetParam();
-    constexpr int heads = sineBatch::headsPerVoice;
+    constexpr int heads = kernelLanes::headsPerVoice;
     constexpr double inf = std::numeric_limits<double>::infinity();
     const double special[] { 0.0, 1.0, 0.001, -0.5, 1.0e9, inf, -inf, std::numeric_limits<double>::quiet_NaN() };
     std::mt19937_64 random (19);
@@ -335,7 +325,7 @@ TEST_P (EveryKernelSet, GrainMixesAreTheScalarMixesAndKnowWhichWait)
     // writes, or at the end of the line. Each sample's mix is the voice's mix, and it waits
     // exactly when one of its heads reads a sample the plan writes before it.
     const auto& kernels = *GetParam();
-    constexpr int heads = sineBatch::headsPerVoice;
+    constexpr int heads = kernelLanes::headsPerVoice;
     std::mt19937_64 random (9);
 
     for (const auto length : { 40, 16807 })
@@ -414,7 +404,7 @@ TEST_P (EveryKernelSet, PhasesStepAndWrapAsEachLaneAlone)
     std::uniform_real_distribution<double> unit (0.0, 1.0);
     constexpr float scale = 6.2831855f;
 
-    for (int lanes = 1; lanes <= sineBatch::maxPhaseLanes; ++lanes)
+    for (int lanes = 1; lanes <= kernelLanes::maxPhaseLanes; ++lanes)
     {
         for (const auto n : { 1, 2, 7, 32 })
         {
@@ -459,9 +449,9 @@ TEST_P (EveryKernelSet, LfoSinesAreEachLfoSteppedAlone)
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
     std::uniform_real_distribution<double> turn (0.0, twoPi);
 
-    for (int lanes = 1; lanes <= sineBatch::maxPhaseLanes; ++lanes)
+    for (int lanes = 1; lanes <= kernelLanes::maxPhaseLanes; ++lanes)
     {
-        for (const auto n : { 1, 2, 7, sineBatch::maxLfoSamples })
+        for (const auto n : { 1, 2, 7, kernelLanes::maxLfoSamples })
         {
             std::vector<double> phases ((size_t) lanes), increments ((size_t) lanes);
 
@@ -499,7 +489,7 @@ TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
     // end (where the clamp holds it), or on NaN. The kernel must take every sample up to the
     // first that sends a head out of [0, size), and take it exactly as the scalar step does.
     const auto& kernels = *GetParam();
-    using sineBatch::headsPerVoice;
+    using kernelLanes::headsPerVoice;
     constexpr int maxSamples = 32;
     constexpr int voiceStride = maxSamples * headsPerVoice;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -507,7 +497,7 @@ TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
     std::uniform_real_distribution<double> unit (0.0, 1.0);
     int stoppedEarly = 0, ranThrough = 0;
 
-    for (int lanes = sineBatch::headLaneMultiple; lanes <= sineBatch::maxHeadLanes; lanes += sineBatch::headLaneMultiple)
+    for (int lanes = kernelLanes::headLaneMultiple; lanes <= kernelLanes::maxHeadLanes; lanes += kernelLanes::headLaneMultiple)
     {
         for (int round = 0; round < 200; ++round)
         {
@@ -590,5 +580,5 @@ TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
 }
 
 INSTANTIATE_TEST_SUITE_P (OnThisCpu, EveryKernelSet, testing::ValuesIn (kernelSetsOnThisCpu()),
-                          [] (const testing::TestParamInfo<const SineKernelSet*>& set)
+                          [] (const testing::TestParamInfo<const KernelSet*>& set)
                           { return std::string (set.param->instructionSet); });

@@ -1,19 +1,19 @@
 // The baseline kernels and the choice between instruction sets.
-#include "SineKernels.h"
+#include "KernelTable.h"
 
 namespace halcyne
 {
 
 #if HALCYNE_HAS_AVX2_KERNELS
-extern const SineKernelSet avx2KernelSet;     // SineKernelsAvx2.cpp
+extern const KernelSet avx2KernelSet;     // KernelsAvx2.cpp
 #endif
 #if HALCYNE_HAS_AVX512_KERNELS
-extern const SineKernelSet avx512KernelSet;   // SineKernelsAvx512.cpp
+extern const KernelSet avx512KernelSet;   // KernelsAvx512.cpp
 #endif
 
 namespace
 {
-    constexpr SineKernelSet baselineKernelSet = sineKernelCode::kernelSetFor<xsimd::default_arch> (xsimd::default_arch::name());
+    constexpr KernelSet baselineKernelSet = kernelCode::kernelSetFor<xsimd::default_arch> (xsimd::default_arch::name());
 
 #if HALCYNE_HAS_AVX2_KERNELS
     /** The compiler's run-time checks also ask the system whether it saves the wide registers. */
@@ -24,7 +24,7 @@ namespace
     }
 #endif
 
-    const SineKernelSet* detectAvx2() noexcept
+    const KernelSet* detectAvx2() noexcept
     {
 #if HALCYNE_HAS_AVX2_KERNELS
         if (cpuRunsAvx2())
@@ -33,7 +33,7 @@ namespace
         return nullptr;
     }
 
-    const SineKernelSet* detectAvx512() noexcept
+    const KernelSet* detectAvx512() noexcept
     {
 #if HALCYNE_HAS_AVX512_KERNELS
         if (cpuRunsAvx2() && __builtin_cpu_supports ("avx512f"))
@@ -43,26 +43,26 @@ namespace
     }
 } // namespace
 
-const SineKernelSet* avx2SineKernels() noexcept
+const KernelSet* avx2Kernels() noexcept
 {
-    static const SineKernelSet* const available = detectAvx2();
+    static const KernelSet* const available = detectAvx2();
     return available;
 }
 
-const SineKernelSet* avx512SineKernels() noexcept
+const KernelSet* avx512Kernels() noexcept
 {
-    static const SineKernelSet* const available = detectAvx512();
+    static const KernelSet* const available = detectAvx512();
     return available;
 }
 
-const SineKernelSet& sineKernels() noexcept
+const KernelSet& chosenKernels() noexcept
 {
-    static const SineKernelSet& chosen = avx512SineKernels() != nullptr ? *avx512SineKernels()
-                                       : avx2SineKernels() != nullptr   ? *avx2SineKernels()
+    static const KernelSet& chosen = avx512Kernels() != nullptr ? *avx512Kernels()
+                                       : avx2Kernels() != nullptr   ? *avx2Kernels()
                                                                         : baselineKernelSet;
     return chosen;
 }
 
-const SineKernelSet& baselineSineKernels() noexcept { return baselineKernelSet; }
+const KernelSet& baselineKernels() noexcept { return baselineKernelSet; }
 
 } // namespace halcyne
