@@ -4,6 +4,7 @@
 #include "StateXml.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace halcyne
 {
@@ -251,12 +252,17 @@ bool PresetManager::loadPreset (const PresetEntry& entry)
         return false;
 
     currentPresetName = entry.name;
-    currentFactoryIndex = -1;
+    const auto previousFactoryIndex = std::exchange (currentFactoryIndex, -1);
 
     if (entry.isFactory)
         for (int i = 0; i < factoryPresets.size() && currentFactoryIndex < 0; ++i)
             if (factoryPresets.getReference (i).name.equalsIgnoreCase (entry.name))
                 currentFactoryIndex = i;
+
+    // The factory presets are the host's programs: a host that shows the current one follows a
+    // choice made in the preset bar.
+    if (currentFactoryIndex >= 0 && currentFactoryIndex != previousFactoryIndex)
+        parameters.processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 
     return true;
 }
