@@ -295,6 +295,38 @@ TEST (FactoryBank, ProgramsAreTheFactoryPresetsAndLoadAsThePresetBarDoes)
     EXPECT_EQ (p.getProgramName (1), factory[1].name);
 }
 
+TEST (FactoryBank, ChoosingAFactoryPresetInThePluginTellsTheHostItsProgram)
+{
+    ScopedTemporaryHome home;
+    HalcyneAudioProcessor p;
+
+    struct ProgramWatcher : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override
+        {
+            if (details.programChanged)
+                programs.push_back (processor->getCurrentProgram());
+        }
+        std::vector<int> programs;
+    } watcher;
+    p.addListener (&watcher);
+
+    auto& manager = p.presetManager;
+    ASSERT_TRUE (manager.loadPreset (manager.getFactoryPresets()[3]));
+    ASSERT_TRUE (manager.loadPreset (manager.getFactoryPresets()[3]));   // the same again: nothing new
+    ASSERT_TRUE (manager.loadPreset (manager.getFactoryPresets()[0]));
+    EXPECT_EQ (watcher.programs, (std::vector<int> { 3, 0 }));
+
+    // A user preset is no program: the host keeps showing program 0 and hears nothing.
+    ASSERT_TRUE (manager.saveUserPreset ("Mine"));
+    ASSERT_TRUE (manager.loadPreset (manager.getAllPresets().getLast()));
+    EXPECT_EQ (watcher.programs, (std::vector<int> { 3, 0 }));
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+
+    p.removeListener (&watcher);
+}
+
 TEST (FactoryBank, RestoringAStateNeverSwitchesPrograms)
 {
     ScopedTemporaryHome home;
