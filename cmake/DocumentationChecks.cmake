@@ -3,6 +3,8 @@
 # In the default run:
 #   docs.manual_up_to_date            docs/MANUAL.md and docs/signal-flow.svg are what
 #                                     halcyne-manual writes from the code
+#   docs.presets_up_to_date           docs/PRESETS.md is what halcyne-presetdoc writes from the
+#                                     compiled-in factory presets
 #   docs.renderer_options_documented  the README's renderer section names every option that
 #                                     `halcyne-render --help` lists and no other; the manual
 #                                     names no option the renderer lacks
@@ -18,6 +20,9 @@ endif()
 
 add_test(NAME docs.manual_up_to_date
     COMMAND halcyne-manual --check "${PROJECT_SOURCE_DIR}/docs")
+
+add_test(NAME docs.presets_up_to_date
+    COMMAND halcyne-presetdoc --check "${PROJECT_SOURCE_DIR}/docs")
 
 add_test(NAME docs.renderer_options_documented
     COMMAND "${CMAKE_COMMAND}"

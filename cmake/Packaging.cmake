@@ -7,7 +7,7 @@
 #   bin/halcyne, bin/halcyne-render                   the Standalone and the renderer
 #   share/applications, share/icons/hicolor           the Standalone's menu entry and icon
 #   share/man/man1                                    halcyne.1, halcyne-render.1 (gzipped)
-#   share/doc/halcyne                                 copyright, changelog, the manual
+#   share/doc/halcyne                                 copyright, changelog, the manual, the preset list
 #
 # Installing for the current user stays with scripts/install.sh, which copies the artefacts and
 # does not use these rules.
@@ -118,6 +118,7 @@ install(FILES
         "${HALCYNE_PACKAGE_STAGING}/changelog.gz"
         "${PROJECT_SOURCE_DIR}/docs/MANUAL.md"
         "${PROJECT_SOURCE_DIR}/docs/signal-flow.svg"
+        "${PROJECT_SOURCE_DIR}/docs/PRESETS.md"
     DESTINATION "share/doc/${HALCYNE_PACKAGE_NAME}")
 
 set(HALCYNE_STRIP_PROGRAM "${CMAKE_STRIP}")

@@ -63,13 +63,37 @@ juce::AudioProcessorEditor* HalcyneAudioProcessor::createEditor()
 
 bool HalcyneAudioProcessor::hasEditor() const { return true; }
 
-int HalcyneAudioProcessor::getNumPrograms() { return 1; }
-int HalcyneAudioProcessor::getCurrentProgram() { return 0; }
-void HalcyneAudioProcessor::setCurrentProgram (int) {}
+// The host's programs are the factory presets in the preset bar's order, "Default" first, so a
+// host's own preset menu (an LV2 host's, a VST3 host's program list) offers the same bank.
+int HalcyneAudioProcessor::getNumPrograms()
+{
+    return juce::jmax (1, presetManager.getFactoryPresets().size());
+}
 
-// VST3 hosts see the one program as a program list, and a list entry without a name
-// fails validation, so the program carries the factory preset's name.
-const juce::String HalcyneAudioProcessor::getProgramName (int) { return "Default"; }
+// Derived from the last preset loaded, which restoring a state never changes: a host that asks
+// after a restore gets the same answer and so never switches programs over the restored sound.
+// A user preset is no program; the host then shows program 0.
+int HalcyneAudioProcessor::getCurrentProgram()
+{
+    return juce::jmax (0, presetManager.getCurrentFactoryIndex());
+}
+
+// Loads exactly as choosing the preset in the preset bar does.
+void HalcyneAudioProcessor::setCurrentProgram (int index)
+{
+    const auto& factory = presetManager.getFactoryPresets();
+
+    if (juce::isPositiveAndBelow (index, factory.size()))
+        presetManager.loadPreset (factory.getReference (index));
+}
+
+const juce::String HalcyneAudioProcessor::getProgramName (int index)
+{
+    const auto& factory = presetManager.getFactoryPresets();
+    return juce::isPositiveAndBelow (index, factory.size()) ? factory.getReference (index).name : juce::String();
+}
+
+// Factory presets keep their names.
 void HalcyneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void HalcyneAudioProcessor::releaseResources() {}

@@ -4,6 +4,7 @@
 #include "StateXml.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace halcyne
 {
@@ -18,6 +19,11 @@ namespace
 
         if (xml == nullptr)
             return false;
+
+        // The listing's attributes describe the file, not the sound; kept in the tree they would
+        // travel into the host's session and into every preset saved from this one.
+        xml->removeAttribute (PresetManager::categoryAttribute);
+        xml->removeAttribute (PresetManager::descriptionAttribute);
 
         return applyStateXml (parameters, *xml);
     }
@@ -42,6 +48,57 @@ namespace
 
         text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
         return true;
+    }
+
+    /** Where a factory preset stands in the list: "Default", the other uncategorised ones, the
+        known categories in their order, then any other category. */
+    int listingRank (const PresetEntry& entry)
+    {
+        if (entry.name == PresetManager::defaultPresetName)
+            return 0;
+
+        if (entry.category.isEmpty())
+            return 1;
+
+        const auto& order = PresetManager::getCategoryOrder();
+        const auto index = order.indexOf (entry.category, true);
+        return 2 + (index >= 0 ? index : order.size());
+    }
+
+    void sortForListing (juce::Array<PresetEntry>& entries)
+    {
+        std::stable_sort (entries.begin(), entries.end(),
+                          [] (const PresetEntry& a, const PresetEntry& b)
+                          {
+                              const auto rankA = listingRank (a), rankB = listingRank (b);
+
+                              if (rankA != rankB)
+                                  return rankA < rankB;
+
+                              if (const auto byCategory = a.category.compareIgnoreCase (b.category); byCategory != 0)
+                                  return byCategory < 0;
+
+                              return a.name.compareIgnoreCase (b.name) < 0;
+                          });
+    }
+
+    /** The category and description from a compiled-in preset's root element. Only the root's
+        attributes are parsed: the list is built at every construction of the plug-in. */
+    void readListingAttributes (const char* resourceName, PresetEntry& entry)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (resourceName, size);
+
+        if (data == nullptr || size <= 0 || size > maxStateTextBytes)
+            return;
+
+        juce::XmlDocument document (juce::String::fromUTF8 (data, size));
+
+        if (const auto root = document.getDocumentElement (true))
+        {
+            entry.category = root->getStringAttribute (PresetManager::categoryAttribute).trim();
+            entry.description = root->getStringAttribute (PresetManager::descriptionAttribute).trim();
+        }
     }
 
     void sortByNameIgnoringCase (juce::Array<PresetEntry>& entries)
@@ -82,11 +139,21 @@ juce::Array<PresetEntry> PresetManager::scanFactoryPresets() const
         if (! fileName.endsWithIgnoreCase (ext))
             continue;
 
-        entries.add ({ fileName.dropLastCharacters (ext.length()), true, juce::File() });
+        PresetEntry entry { fileName.dropLastCharacters (ext.length()), true, juce::File(), {}, {} };
+        readListingAttributes (BinaryData::namedResourceList[i], entry);
+        entries.add (entry);
     }
 
-    sortByNameIgnoringCase (entries);
+    sortForListing (entries);
     return entries;
+}
+
+const juce::StringArray& PresetManager::getCategoryOrder()
+{
+    // From rhythmic and plain to long and layered, ending with the presets built on the order.
+    static const juce::StringArray order { "Rhythm", "Echo", "Tape", "Room", "Hall",
+                                           "Shimmer", "Air", "Texture", "Chains" };
+    return order;
 }
 
 juce::Array<PresetEntry> PresetManager::scanUserPresets() const
@@ -99,7 +166,7 @@ juce::Array<PresetEntry> PresetManager::scanUserPresets() const
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + extension()))
         if (file.existsAsFile())
-            entries.add ({ file.getFileNameWithoutExtension(), false, file });
+            entries.add ({ file.getFileNameWithoutExtension(), false, file, {}, {} });
 
     sortByNameIgnoringCase (entries);
     return entries;
@@ -185,6 +252,18 @@ bool PresetManager::loadPreset (const PresetEntry& entry)
         return false;
 
     currentPresetName = entry.name;
+    const auto previousFactoryIndex = std::exchange (currentFactoryIndex, -1);
+
+    if (entry.isFactory)
+        for (int i = 0; i < factoryPresets.size() && currentFactoryIndex < 0; ++i)
+            if (factoryPresets.getReference (i).name.equalsIgnoreCase (entry.name))
+                currentFactoryIndex = i;
+
+    // The factory presets are the host's programs: a host that shows the current one follows a
+    // choice made in the preset bar.
+    if (currentFactoryIndex >= 0 && currentFactoryIndex != previousFactoryIndex)
+        parameters.processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+
     return true;
 }
 
@@ -234,6 +313,7 @@ bool PresetManager::saveUserPreset (const juce::String& typedName)
         return false;
 
     currentPresetName = name;
+    currentFactoryIndex = -1;
     return true;
 }
 

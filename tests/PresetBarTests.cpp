@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "ui/PresetBar.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
@@ -111,7 +112,8 @@ protected:
         deliverPendingMessages();
     }
 
-    /** Headings as "[HEADING]", items as "name#id", in menu order. */
+    /** The box's top level in menu order: headings as "[HEADING]", items as "name#id",
+        submenus as "name>". */
     std::vector<std::string> listing()
     {
         std::vector<std::string> rows;
@@ -125,12 +127,54 @@ protected:
                 rows.push_back ("[" + item.text.toStdString() + "]");
             else if (item.isSeparator)
                 rows.push_back ("---");
+            else if (item.subMenu != nullptr)
+                rows.push_back (item.text.toStdString() + ">");
             else
                 rows.push_back (item.text.toStdString() + "#" + std::to_string (item.itemID));
         }
 
         return rows;
     }
+
+    /** The items of one submenu as "name#id". */
+    std::vector<std::string> submenuListing (const juce::String& name)
+    {
+        std::vector<std::string> rows;
+        juce::PopupMenu::MenuItemIterator it (*box().getRootMenu());
+
+        while (it.next())
+            if (it.getItem().subMenu != nullptr && it.getItem().text == name)
+                for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu); sub.next();)
+                    rows.push_back (sub.getItem().text.toStdString() + "#" + std::to_string (sub.getItem().itemID));
+
+        return rows;
+    }
+
+    int factoryCount() const { return processor->presetManager.getFactoryPresets().size(); }
+
+    /** The factory part of the top level: the heading, "Default", one submenu per category. */
+    std::vector<std::string> factoryRows() const
+    {
+        std::vector<std::string> rows { "[FACTORY]", "Default#1" };
+
+        for (const auto& entry : processor->presetManager.getFactoryPresets())
+            if (entry.category.isNotEmpty() && rows.back() != entry.category.toStdString() + ">")
+                rows.push_back (entry.category.toStdString() + ">");
+
+        return rows;
+    }
+
+    /** The factory rows followed by the given ones. */
+    std::vector<std::string> factoryThen (const std::vector<std::string>& rest) const
+    {
+        auto rows = factoryRows();
+        rows.insert (rows.end(), rest.begin(), rest.end());
+        return rows;
+    }
+
+    /** The k-th user preset's row (k from 1): user entries follow the whole factory bank. */
+    std::string userRow (const std::string& name, int k) const { return name + "#" + std::to_string (factoryCount() + k); }
+    int userId (int k) const { return factoryCount() + k; }
 
     void rightClickBox()
     {
@@ -227,13 +271,41 @@ TEST_F (PresetBarTest, LaysOutButtonsAroundTheChoiceBox)
     EXPECT_EQ (box().getWidth(), 0);
 }
 
-TEST_F (PresetBarTest, FactoryOnlyListHasOneHeadingAndDefault)
+TEST_F (PresetBarTest, FactoryPresetsAreGroupedInCategorySubmenusAfterDefault)
 {
     makeBar();
+    const auto& factory = processor->presetManager.getFactoryPresets();
 
-    EXPECT_EQ (listing(), (std::vector<std::string> { "[FACTORY]", "Default#1" }));
+    const auto rows = listing();
+    EXPECT_EQ (rows, factoryRows());
+    EXPECT_EQ (std::count (rows.begin(), rows.end(), "[USER]"), 0);
+    EXPECT_GE (rows.size(), 2u + 8u);   // heading, "Default", the categories
     EXPECT_EQ (box().getSelectedId(), 1);
+    EXPECT_EQ (box().getText(), "Default");
     EXPECT_TRUE (processor->presetManager.currentPresetName.isEmpty()); // building loads nothing
+
+    // Each submenu holds its category's presets, with the identifiers of their list positions.
+    int listed = 1;
+    for (size_t r = 2; r < rows.size(); ++r)
+    {
+        const auto category = juce::String (rows[r]).dropLastCharacters (1);
+        std::vector<std::string> expected;
+        for (int i = 0; i < factory.size(); ++i)
+            if (factory[i].category == category)
+                expected.push_back (factory[i].name.toStdString() + "#" + std::to_string (i + 1));
+
+        EXPECT_EQ (submenuListing (category), expected) << category;
+        EXPECT_GE (expected.size(), 3u) << category;
+        listed += (int) expected.size();
+    }
+    EXPECT_EQ (listed, factory.size());
+    EXPECT_EQ (box().getNumItems(), factory.size());
+
+    // A preset inside a submenu can be current: the box shows it.
+    processor->presetManager.currentPresetName = factory.getLast().name;
+    bar->refreshList();
+    EXPECT_EQ (box().getSelectedId(), factory.size());
+    EXPECT_EQ (box().getText(), factory.getLast().name);
 }
 
 TEST_F (PresetBarTest, UserHeadingPrecedesSortedUserEntriesAndCurrentIsPreselected)
@@ -246,9 +318,8 @@ TEST_F (PresetBarTest, UserHeadingPrecedesSortedUserEntriesAndCurrentIsPreselect
 
     makeBar();
 
-    EXPECT_EQ (listing(), (std::vector<std::string> { "[FACTORY]", "Default#1", "[USER]",
-                                                      "Alpha#2", "beta#3", "gamma#4" }));
-    EXPECT_EQ (box().getSelectedId(), 3);
+    EXPECT_EQ (listing(), factoryThen ({ "[USER]", userRow ("Alpha", 1), userRow ("beta", 2), userRow ("gamma", 3) }));
+    EXPECT_EQ (box().getSelectedId(), userId (2));
     EXPECT_FLOAT_EQ (delayMix(), 55.0f); // preselecting does not load
 
     // A current name matching nothing selects the first entry.
@@ -263,9 +334,9 @@ TEST_F (PresetBarTest, SteppingWrapsAcrossSectionsAndLoads)
     writeUserPreset ("beta", 30.0f);
     processor->presetManager.currentPresetName = "beta";
     makeBar();
-    ASSERT_EQ (box().getSelectedId(), 3);
+    ASSERT_EQ (box().getSelectedId(), userId (2));
 
-    // From the last user entry ">" wraps to the factory entry and loads it.
+    // From the last user entry ">" wraps to the first factory entry and loads it.
     setDelayMix (90.0f);
     click (nextButton());
     EXPECT_EQ (box().getSelectedId(), 1);
@@ -274,33 +345,63 @@ TEST_F (PresetBarTest, SteppingWrapsAcrossSectionsAndLoads)
 
     // From the first entry "<" wraps back to the last.
     click (prevButton());
-    EXPECT_EQ (box().getSelectedId(), 3);
+    EXPECT_EQ (box().getSelectedId(), userId (2));
     EXPECT_EQ (processor->presetManager.currentPresetName, "beta");
     EXPECT_FLOAT_EQ (delayMix(), 30.0f);
 
     click (prevButton());
-    EXPECT_EQ (box().getSelectedId(), 2);
+    EXPECT_EQ (box().getSelectedId(), userId (1));
     EXPECT_EQ (processor->presetManager.currentPresetName, "Alpha");
     EXPECT_FLOAT_EQ (delayMix(), 20.0f);
     EXPECT_EQ (processor->getStageOrder(), (StageOrder { StageId::space, StageId::delay, StageId::gate }));
 
     click (nextButton());
-    EXPECT_EQ (box().getSelectedId(), 3);
+    EXPECT_EQ (box().getSelectedId(), userId (2));
     EXPECT_EQ (processor->presetManager.currentPresetName, "beta");
     EXPECT_EQ (processor->getStageOrder(), defaultStageOrder);
 }
 
-TEST_F (PresetBarTest, SteppingWithOneEntryLoadsNothing)
+// ">" walks the whole list, through every category submenu and on into the user presets, and
+// each step loads that preset exactly as the manager loads it.
+TEST_F (PresetBarTest, SteppingWalksTheWholeListInOrderAndLoadsEachEntry)
 {
+    // A complete user preset, as the plug-in saves them.
+    setDelayMix (12.0f);
+    processor->parameters.state.setProperty ("stageOrder", "DRG", nullptr);
+    ASSERT_TRUE (processor->presetManager.saveUserPreset ("Mine"));
+    processor->presetManager.currentPresetName.clear();
     makeBar();
-    setDelayMix (80.0f);
+    ASSERT_EQ (box().getSelectedId(), 1);
+    const auto all = processor->presetManager.getAllPresets();
+    ASSERT_EQ (all.size(), factoryCount() + 1);
 
-    click (nextButton());
-    click (prevButton());
+    auto soundOf = [] (HalcyneAudioProcessor& p)
+    {
+        auto xml = p.parameters.copyState().createXml();
+        return xml->toString (juce::XmlElement::TextFormat().singleLine());
+    };
 
+    for (int step = 1; step <= all.size(); ++step)
+    {
+        click (nextButton());
+        const auto index = step % all.size();
+        const auto& entry = all.getReference (index);
+        SCOPED_TRACE (entry.name);
+
+        EXPECT_EQ (box().getSelectedId(), index + 1);
+        EXPECT_EQ (box().getText(), entry.name);
+        EXPECT_EQ (processor->presetManager.currentPresetName, entry.name);
+
+        HalcyneAudioProcessor reference;
+        ASSERT_TRUE (reference.presetManager.loadPreset (entry));
+        EXPECT_EQ (soundOf (*processor), soundOf (reference));
+    }
+
+    // Back at "Default"; "<" from there wraps to the user preset.
     EXPECT_EQ (box().getSelectedId(), 1);
-    EXPECT_FLOAT_EQ (delayMix(), 80.0f);
-    EXPECT_TRUE (processor->presetManager.currentPresetName.isEmpty());
+    click (prevButton());
+    EXPECT_EQ (box().getSelectedId(), all.size());
+    EXPECT_FLOAT_EQ (delayMix(), 12.0f);
 }
 
 TEST_F (PresetBarTest, ChoosingAnEntryLoadsIt)
@@ -308,7 +409,7 @@ TEST_F (PresetBarTest, ChoosingAnEntryLoadsIt)
     writeUserPreset ("Alpha", 12.0f);
     makeBar();
 
-    box().setSelectedId (2, juce::sendNotificationSync);
+    box().setSelectedId (userId (1), juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (delayMix(), 12.0f);
     EXPECT_EQ (processor->presetManager.currentPresetName, "Alpha");
 }
@@ -331,7 +432,7 @@ TEST_F (XvfbPresetBarDialogTest, DeleteAsksByNameAndDeletesOnlyAfterConfirming)
     writeUserPreset ("beta", 13.0f);
     processor->presetManager.currentPresetName = "Alpha";
     makeBar();
-    ASSERT_EQ (box().getSelectedId(), 2);
+    ASSERT_EQ (box().getSelectedId(), userId (1));
     setDelayMix (64.0f);
 
     rightClickBox();
@@ -346,14 +447,14 @@ TEST_F (XvfbPresetBarDialogTest, DeleteAsksByNameAndDeletesOnlyAfterConfirming)
     finishDialog (0); // Cancel
     EXPECT_EQ (bar->getDialogForTesting(), nullptr);
     EXPECT_TRUE (userFolder().getChildFile ("Alpha.hcnpreset").existsAsFile());
-    EXPECT_EQ (listing().size(), 5u);
+    EXPECT_EQ (listing(), factoryThen ({ "[USER]", userRow ("Alpha", 1), userRow ("beta", 2) }));
 
     rightClickBox();
     finishDialog (1); // Delete
     EXPECT_EQ (bar->getDialogForTesting(), nullptr);
     EXPECT_FALSE (userFolder().getChildFile ("Alpha.hcnpreset").exists());
     EXPECT_TRUE (userFolder().getChildFile ("beta.hcnpreset").existsAsFile());
-    EXPECT_EQ (listing(), (std::vector<std::string> { "[FACTORY]", "Default#1", "[USER]", "beta#2" }));
+    EXPECT_EQ (listing(), factoryThen ({ "[USER]", userRow ("beta", 1) }));
 
     // Nothing carries the current name any more: the first entry is shown, nothing is loaded.
     EXPECT_EQ (box().getSelectedId(), 1);
@@ -389,14 +490,14 @@ TEST_F (XvfbPresetBarDialogTest, SaveWithEmptyNameDoesNothingAndBlankNameSavesUn
     finishDialog (1);
     EXPECT_EQ (bar->getDialogForTesting(), nullptr);
     EXPECT_TRUE (userFiles().isEmpty());
-    EXPECT_EQ (listing(), (std::vector<std::string> { "[FACTORY]", "Default#1" }));
+    EXPECT_EQ (listing(), factoryRows());
 
     click (saveButton());
     bar->getDialogForTesting()->getTextEditor ("name")->setText ("   ");
     finishDialog (1);
     EXPECT_TRUE (userFolder().getChildFile ("Untitled.hcnpreset").existsAsFile());
-    EXPECT_EQ (listing(), (std::vector<std::string> { "[FACTORY]", "Default#1", "[USER]", "Untitled#2" }));
-    EXPECT_EQ (box().getSelectedId(), 2);
+    EXPECT_EQ (listing(), factoryThen ({ "[USER]", userRow ("Untitled", 1) }));
+    EXPECT_EQ (box().getSelectedId(), userId (1));
     EXPECT_EQ (box().getText(), "Untitled");
 }
 
@@ -413,8 +514,8 @@ TEST_F (XvfbPresetBarDialogTest, SavingAnExistingNameAddsANumberedEntryAndSelect
 
     EXPECT_EQ (userFolder().getChildFile ("Pad.hcnpreset").loadFileAsString(), original);
     ASSERT_TRUE (userFolder().getChildFile ("Pad (2).hcnpreset").existsAsFile());
-    EXPECT_EQ (listing(), (std::vector<std::string> { "[FACTORY]", "Default#1", "[USER]", "Pad#2", "Pad (2)#3" }));
-    EXPECT_EQ (box().getSelectedId(), 3);
+    EXPECT_EQ (listing(), factoryThen ({ "[USER]", userRow ("Pad", 1), userRow ("Pad (2)", 2) }));
+    EXPECT_EQ (box().getSelectedId(), userId (2));
     EXPECT_EQ (processor->presetManager.currentPresetName, "Pad (2)");
 
     // The new file holds the values of the moment it was saved.

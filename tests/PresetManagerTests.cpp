@@ -108,7 +108,17 @@ protected:
         return writeUserFile (fileName, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
-    PresetEntry userEntry (const juce::File& file) const { return { file.getFileNameWithoutExtension(), false, file }; }
+    PresetEntry userEntry (const juce::File& file) const { return { file.getFileNameWithoutExtension(), false, file, {}, {} }; }
+
+    /** The whole list's names: the factory bank, then the given user presets. */
+    std::vector<std::string> factoryThen (const std::vector<std::string>& userNames)
+    {
+        auto names = namesOf (manager().getFactoryPresets());
+        names.insert (names.end(), userNames.begin(), userNames.end());
+        return names;
+    }
+
+    int factoryCount() { return manager().getFactoryPresets().size(); }
 
     juce::File home;
     std::unique_ptr<HalcyneAudioProcessor> processor;
@@ -120,14 +130,20 @@ private:
 
 // --- Listing -------------------------------------------------------------------------------
 
-TEST_F (PresetManagerTest, EmptyFolderListsOnlyTheFactoryDefault)
+TEST_F (PresetManagerTest, EmptyFolderListsOnlyTheFactoryBankWithDefaultFirst)
 {
     const auto all = manager().getAllPresets();
 
-    ASSERT_EQ (all.size(), 1);
+    ASSERT_EQ (all.size(), factoryCount());
+    ASSERT_GT (all.size(), 1);
     EXPECT_EQ (all[0].name, "Default");
-    EXPECT_TRUE (all[0].isFactory);
-    EXPECT_EQ (all[0].file, juce::File());
+
+    for (const auto& entry : all)
+    {
+        EXPECT_TRUE (entry.isFactory);
+        EXPECT_EQ (entry.file, juce::File());
+    }
+
     EXPECT_TRUE (manager().currentPresetName.isEmpty());
 
     // The primary folder is created on the way.
@@ -149,9 +165,9 @@ TEST_F (PresetManagerTest, UserPresetsSortIgnoringCaseAfterFactoryEntries)
     ASSERT_TRUE (PresetManager::getUserPresetDirectory().getChildFile ("Folder.hcnpreset").createDirectory().wasOk());
 
     const auto all = manager().getAllPresets();
-    EXPECT_EQ (namesOf (all), (std::vector<std::string> { "Default", "Alpha", "beta", "gamma" }));
+    EXPECT_EQ (namesOf (all), factoryThen ({ "Alpha", "beta", "gamma" }));
 
-    for (int i = 1; i < all.size(); ++i)
+    for (int i = factoryCount(); i < all.size(); ++i)
     {
         EXPECT_FALSE (all[i].isFactory);
         EXPECT_EQ (all[i].file, primaryFolder().getChildFile (all[i].name + ".hcnpreset"));
@@ -159,7 +175,7 @@ TEST_F (PresetManagerTest, UserPresetsSortIgnoringCaseAfterFactoryEntries)
 
     // User entries are rescanned every time.
     primaryFolder().getChildFile ("beta.hcnpreset").deleteFile();
-    EXPECT_EQ (namesOf (manager().getAllPresets()), (std::vector<std::string> { "Default", "Alpha", "gamma" }));
+    EXPECT_EQ (namesOf (manager().getAllPresets()), factoryThen ({ "Alpha", "gamma" }));
 }
 
 TEST_F (PresetManagerTest, FallsBackWhenThePrimaryFolderCannotBeCreated)
@@ -173,7 +189,7 @@ TEST_F (PresetManagerTest, FallsBackWhenThePrimaryFolderCannotBeCreated)
 
     ASSERT_TRUE (manager().saveUserPreset ("Fallback"));
     EXPECT_TRUE (folder.getChildFile ("Fallback.hcnpreset").existsAsFile());
-    EXPECT_EQ (namesOf (manager().getAllPresets()), (std::vector<std::string> { "Default", "Fallback" }));
+    EXPECT_EQ (namesOf (manager().getAllPresets()), factoryThen ({ "Fallback" }));
 }
 
 // --- Names -----------------------------------------------------------------------------------
@@ -292,7 +308,7 @@ TEST_F (PresetManagerTest, FailedSaveLeavesNoFileAndKeepsTheName)
     expectedFiles.add (appData.getRelativePathFrom (home));
     expectedFiles.sort (false);
     EXPECT_EQ (filesBelow (home), expectedFiles);
-    EXPECT_EQ (namesOf (manager().getAllPresets()), (std::vector<std::string> { "Default" }));
+    EXPECT_EQ (namesOf (manager().getAllPresets()), factoryThen ({}));
 }
 
 TEST_F (PresetManagerTest, SaveIntoReadOnlyFolderFailsCleanly)
@@ -332,8 +348,8 @@ TEST_F (PresetManagerTest, SaveLoadRoundTripThroughDefault)
     EXPECT_EQ (processor->getStageOrder(), defaultStageOrder);
 
     const auto all = manager().getAllPresets();
-    ASSERT_EQ (all.size(), 2);
-    ASSERT_TRUE (manager().loadPreset (all[1]));
+    ASSERT_EQ (all.size(), factoryCount() + 1);
+    ASSERT_TRUE (manager().loadPreset (all.getLast()));
     EXPECT_EQ (manager().currentPresetName, "Trip");
     EXPECT_NEAR (getParam (*processor, ParamIDs::delayTimeMs), 1234.5f, 0.05f);
     EXPECT_EQ (getParam (*processor, ParamIDs::gateDivision), 3.0f);
@@ -400,7 +416,7 @@ TEST_F (PresetManagerTest, BadFilesChangeNothing)
         { "empty",       userEntry (writeUserFile ("Empty.hcnpreset", juce::String())) },
         { "missing",     userEntry (primaryFolder().getChildFile ("Gone.hcnpreset")) },
         { "folder",      userEntry (primaryFolder().getChildFile ("Dir.hcnpreset")) },
-        { "no factory",  { "Nonexistent", true, {} } },
+        { "no factory",  { "Nonexistent", true, {}, {}, {} } },
     };
     ASSERT_TRUE (primaryFolder().getChildFile ("Dir.hcnpreset").createDirectory().wasOk());
 
@@ -474,13 +490,14 @@ TEST_F (PresetManagerTest, DeleteRemovesUserFilesOnly)
 {
     ASSERT_TRUE (manager().saveUserPreset ("Doomed"));
     auto all = manager().getAllPresets();
-    ASSERT_EQ (all.size(), 2);
+    ASSERT_EQ (all.size(), factoryCount() + 1);
+    const auto doomed = all.getLast();
 
     manager().deleteUserPreset (all[0]);   // factory: never deleted
-    manager().deleteUserPreset (all[1]);
-    manager().deleteUserPreset (all[1]);   // already gone: nothing happens
+    manager().deleteUserPreset (doomed);
+    manager().deleteUserPreset (doomed);   // already gone: nothing happens
 
-    EXPECT_EQ (namesOf (manager().getAllPresets()), (std::vector<std::string> { "Default" }));
+    EXPECT_EQ (namesOf (manager().getAllPresets()), factoryThen ({}));
     EXPECT_TRUE (manager().loadPreset (manager().getAllPresets()[0]));
 
     // An entry that names a folder is left alone.
@@ -520,13 +537,14 @@ TEST (FactoryPreset, DefaultFileIsTheWriterOutputOfAFreshInstance)
     EXPECT_FALSE (expected.contains ("stageOrder"));
 }
 
-TEST (FactoryPreset, ResourceTableListsOneFactoryPreset)
+TEST (FactoryPreset, DefaultIsListedFirstAndHoldsEveryDefault)
 {
     HalcyneAudioProcessor p;
     const auto factory = p.presetManager.scanFactoryPresets();
-    ASSERT_EQ (factory.size(), 1);
+    ASSERT_GE (factory.size(), 1);
     EXPECT_EQ (factory[0].name, "Default");
     EXPECT_TRUE (factory[0].isFactory);
+    EXPECT_TRUE (factory[0].category.isEmpty());
 
     // Every PARAM of the factory preset names a parameter and holds its default.
     auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (BinaryData::Default_hcnpreset, BinaryData::Default_hcnpresetSize));

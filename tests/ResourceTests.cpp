@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,23 @@ TEST (Resources, TableHoldsTheAssetsInOrder)
         { "Default_hcnpreset",         "Default.hcnpreset" },
     };
 
-    ASSERT_EQ (BinaryData::namedResourceListSize, (int) expected.size());
+    // After those, the rest of the factory bank: preset files only.
+    ASSERT_GT (BinaryData::namedResourceListSize, (int) expected.size());
+    std::set<std::string> names;
 
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
-        EXPECT_EQ (BinaryData::namedResourceList[i], expected[(size_t) i].first);
-        EXPECT_EQ (BinaryData::originalFilenames[i], expected[(size_t) i].second);
+        if (i < (int) expected.size())
+        {
+            EXPECT_EQ (BinaryData::namedResourceList[i], expected[(size_t) i].first);
+            EXPECT_EQ (BinaryData::originalFilenames[i], expected[(size_t) i].second);
+        }
+        else
+        {
+            EXPECT_TRUE (juce::String (BinaryData::originalFilenames[i]).endsWith (".hcnpreset")) << BinaryData::originalFilenames[i];
+        }
+
+        EXPECT_TRUE (names.insert (BinaryData::namedResourceList[i]).second) << BinaryData::namedResourceList[i];
 
         int size = 0;
         EXPECT_NE (BinaryData::getNamedResource (BinaryData::namedResourceList[i], size), nullptr);

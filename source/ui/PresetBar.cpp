@@ -61,14 +61,30 @@ void PresetBar::refreshList()
     presets = presetManager.getAllPresets();
 
     presetBox.clear (juce::dontSendNotification);
+    auto& menu = *presetBox.getRootMenu();
 
     bool factoryHeadingAdded = false;
     bool userHeadingAdded = false;
     int currentId = 0;
 
+    // A factory category becomes a submenu, filled while its entries follow one another (the
+    // manager lists a category's presets together) and added when the next group starts.
+    juce::String openCategory;
+    juce::PopupMenu categoryMenu;
+
+    const auto closeCategory = [&]
+    {
+        if (openCategory.isNotEmpty())
+            menu.addSubMenu (openCategory, categoryMenu);
+
+        openCategory.clear();
+        categoryMenu = {};
+    };
+
     for (int i = 0; i < presets.size(); ++i)
     {
         const auto& entry = presets.getReference (i);
+        const auto id = i + 1;
 
         if (entry.isFactory && ! factoryHeadingAdded)
         {
@@ -77,15 +93,29 @@ void PresetBar::refreshList()
         }
         else if (! entry.isFactory && ! userHeadingAdded)
         {
+            closeCategory();
             presetBox.addSectionHeading ("USER");
             userHeadingAdded = true;
         }
 
-        presetBox.addItem (entry.name, i + 1);
+        const auto category = entry.isFactory ? entry.category : juce::String();
+
+        if (category != openCategory)
+        {
+            closeCategory();
+            openCategory = category;
+        }
+
+        if (category.isNotEmpty())
+            categoryMenu.addItem (id, entry.name);
+        else
+            presetBox.addItem (entry.name, id);
 
         if (entry.name == presetManager.currentPresetName)
-            currentId = i + 1;
+            currentId = id;
     }
+
+    closeCategory();
 
     // Selecting here never loads: the list only shows what is already current.
     if (currentId > 0)

@@ -11,7 +11,9 @@ namespace halcyne
 {
 
 /** The preset strip: "<", a choice box with the factory and user presets, ">" and "SAVE".
-    A popup-menu click (right click) on the box offers to delete the selected user preset. */
+    The box lists "Default", then each factory category as a submenu, then the user's presets;
+    "<" and ">" step through that order. A popup-menu click (right click) on the box offers to
+    delete the selected user preset. */
 class PresetBar : public juce::Component
 {
 public:

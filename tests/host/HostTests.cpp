@@ -138,10 +138,11 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
 
     if (formatName == "VST3")
     {
-        EXPECT_EQ (plugin.getParameters().size(), 40);
+        // The forty, and the "Program" parameter through which a VST3 host chooses a program.
+        EXPECT_EQ (plugin.getParameters().size(), 41);
 
        #if HALCYNE_HAVE_VST3_INTERFACES
-        // The one program is published as a program list; validators insist that it has a name.
+        // The factory bank is published as one program list, "Default" first.
         auto* component = findVst3Component (plugin);
         ASSERT_NE (component, nullptr);
         Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
@@ -150,7 +151,8 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
         ASSERT_EQ (unitInfo->getProgramListCount(), 1);
         Steinberg::Vst::ProgramListInfo list {};
         ASSERT_EQ (unitInfo->getProgramListInfo (0, list), Steinberg::kResultOk);
-        EXPECT_EQ (list.programCount, 1);
+        EXPECT_EQ (list.programCount, plugin.getNumPrograms());
+        EXPECT_GT (list.programCount, 30);
         Steinberg::Vst::String128 name {};
         ASSERT_EQ (unitInfo->getProgramName (list.id, 0, name), Steinberg::kResultOk);
         EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))), "Default");
@@ -238,6 +240,80 @@ TEST_P (HostedPlugin, IdentityParametersAudioAndState)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_NEAR (findParameter (*second.instance, "Delay Time")->getValue(), expectedTime, 1.0e-4f);
     EXPECT_EQ (findParameter (*second.instance, "Shimmer Enabled")->getValue(), 1.0f);
+}
+
+// The host's own preset menu: the VST3 program list and the LV2 bundle's presets both offer the
+// factory bank by name, "Default" first, and choosing one there loads that preset.
+TEST_P (HostedPlugin, ProgramsAreTheFactoryBankByName)
+{
+    const juce::String formatName (GetParam());
+    auto loaded = load (manager, formatName);
+    ASSERT_NE (loaded.instance, nullptr) << "could not load the " << formatName << " bundle";
+    auto& plugin = *loaded.instance;
+
+    const auto count = plugin.getNumPrograms();
+    ASSERT_GT (count, 30);
+
+    // LV2 hosts list presets by URI; the bank's order is kept in them.
+    juce::StringArray names;
+    for (int i = 0; i < count; ++i)
+        names.add (plugin.getProgramName (i));
+    if (formatName == "LV2")
+        names.sortNatural();
+
+    EXPECT_TRUE (names.contains ("Default"));
+    EXPECT_TRUE (names.contains ("Concert Hall"));
+    EXPECT_TRUE (names.contains ("Gated Reverb"));
+    if (formatName == "VST3")
+        EXPECT_EQ (names[0], "Default");
+
+    juce::StringArray distinct (names);
+    distinct.removeDuplicates (false);
+    distinct.removeEmptyStrings();
+    EXPECT_EQ (distinct.size(), count) << "every program has a name of its own";
+
+    // Choosing "Concert Hall" loads it: a burst of noise now leaves a reverb tail, where
+    // "Default" (every stage off) leaves silence once the delayed burst has passed.
+    int hall = -1;
+    for (int i = 0; i < count; ++i)
+        if (plugin.getProgramName (i) == "Concert Hall")
+            hall = i;
+    ASSERT_GE (hall, 0);
+
+    plugin.enableAllBuses();
+    plugin.prepareToPlay (48000.0, 512);
+
+    auto energyAfterTheBurst = [&plugin]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        double energy = 0.0;
+
+        for (int block = 0; block < 24; ++block)
+        {
+            buffer.clear();
+            if (block == 0)
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < 512; ++n)
+                        buffer.setSample (c, n, random.nextFloat() - 0.5f);
+
+            plugin.processBlock (buffer, midi);
+
+            if (block >= 6)   // past the latency (1932 samples) and the burst
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < 512; ++n)
+                        energy += buffer.getSample (c, n) * buffer.getSample (c, n);
+        }
+        return energy;
+    };
+
+    EXPECT_LT (energyAfterTheBurst(), 1.0e-12);
+
+    plugin.setCurrentProgram (hall);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);   // VST3 hosts send it from the message thread
+    EXPECT_GT (energyAfterTheBurst(), 1.0e-4);
+    plugin.releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));

@@ -312,7 +312,8 @@ namespace
         md << "## Presets\n\n"
            << "A preset holds all parameter values and the stage order. The preset bar at the top of the\n"
            << "editor lists the factory presets (built into the plug-in; \"Default\" sets every parameter\n"
-           << "to its default and the order to " << stageOrderToText (defaultStageOrder) << ") and then your own:\n\n"
+           << "to its default and the order to " << stageOrderToText (defaultStageOrder) << ", and the others come in category\n"
+           << "submenus, listed with what each is for in PRESETS.md) and then your own:\n\n"
            << "- Choose a preset from the list, or step through the list with **<** and **>**.\n"
            << "- **SAVE** stores the current sound as a new user preset under the name you type. It never\n"
            << "  overwrites: if the name is taken, the preset is stored as \"Name (2)\", \"Name (3)\" and so on.\n"
@@ -323,7 +324,9 @@ namespace
            << "file; the receiver puts it into that folder, and it appears in the list the next time the editor\n"
            << "is opened. The files are plain XML with every parameter's value in its own units, so they can\n"
            << "be read and compared as text, and the renderer loads them with `--preset`.\n\n"
-           << "Hosts save the plug-in's state (the same values and the stage order) with the session.\n\n";
+           << "Hosts save the plug-in's state (the same values and the stage order) with the session. They\n"
+           << "also offer the factory presets in their own preset menu, as the plug-in's programs; choosing\n"
+           << "one there loads it as the preset bar does, and reopening a session never changes the sound.\n\n";
     }
 
     void writeLatencyAndBypass (juce::String& md, const MeasuredFacts& facts)
