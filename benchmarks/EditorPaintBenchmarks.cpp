@@ -1,6 +1,8 @@
-// The editor's cost while it is open: one animation tick and the paint of the area the
-// animation covers, as a window would repaint it 30 times a second. Painted by JUCE's software
-// renderer into an opaque image, as on Linux; the whole window's first paint is timed beside it.
+// The editor's cost while it is open: one animation tick and a paint, 30 times a second in a
+// window. "animatedFrame" paints the whole area the animation covers; "repaintedFrame" paints
+// only the areas the tick reports as changed, which is what the window repaints. Painted by
+// JUCE's software renderer into an opaque image, as on Linux; the whole window's first paint
+// is timed beside them.
 #include <benchmark/benchmark.h>
 
 #include "PluginProcessor.h"
@@ -9,6 +11,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -52,10 +55,13 @@ struct OpenEditor
 
     ~OpenEditor() { editor.reset(); }
 
-    void paint (juce::Image& frame, juce::Rectangle<int> area)
+    void paint (juce::Image& frame, const juce::RectangleList<int>& areas)
     {
+        if (areas.isEmpty())
+            return;
+
         juce::Graphics g (frame);
-        g.reduceClipRegion (area);
+        g.reduceClipRegion (areas);
         editor->paintEntireComponent (g, true);
     }
 
@@ -65,7 +71,9 @@ struct OpenEditor
     LifecycleDisplay* display = nullptr;
 };
 
-void animatedFrame (benchmark::State& state, Setup setup, bool levelMoves)
+enum class Area { wholeAnimation, changedOnly };
+
+void frames (benchmark::State& state, Setup setup, bool levelMoves, Area area)
 {
     OpenEditor open (setup);
 
@@ -76,8 +84,9 @@ void animatedFrame (benchmark::State& state, Setup setup, bool levelMoves)
     }
 
     juce::Image frame (juce::Image::RGB, open.editor->getWidth(), open.editor->getHeight(), true);
-    const auto area = open.display->getBoundsInParent();
+    const auto animation = open.display->getBoundsInParent();
     int tick = 0;
+    double pixels = 0.0;
 
     // The first paint fills whatever the window keeps from one frame to the next.
     open.paint (frame, open.editor->getLocalBounds());
@@ -87,11 +96,20 @@ void animatedFrame (benchmark::State& state, Setup setup, bool levelMoves)
         if (levelMoves)   // a level swinging between quiet and loud over about two seconds
             open.processor.getInputMeter().show (0.5f + 0.45f * std::sin (0.1f * (float) tick));
 
-        open.display->timerCallback();
-        open.paint (frame, area);
-        benchmark::DoNotOptimize (frame.getPixelAt (area.getCentreX(), area.getCentreY()));
+        auto changed = open.display->advance();
+        changed.offsetAll (animation.getPosition());
+
+        const auto areas = area == Area::changedOnly ? changed : juce::RectangleList<int> (animation);
+        open.paint (frame, areas);
+
+        for (const auto& r : areas)
+            pixels += (double) r.getWidth() * (double) r.getHeight();
+
+        benchmark::DoNotOptimize (frame.getPixelAt (animation.getCentreX(), animation.getCentreY()));
         ++tick;
     }
+
+    state.counters["painted_px"] = benchmark::Counter (pixels / (double) std::max (tick, 1));
 }
 
 void wholeWindow (benchmark::State& state, Setup setup)
@@ -107,7 +125,9 @@ void wholeWindow (benchmark::State& state, Setup setup)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (animatedFrame, default, defaults, false)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (animatedFrame, every_stage_on_level_moving, everyStageOn, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, animatedFrame_default, defaults, false, Area::wholeAnimation)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, animatedFrame_every_stage_on_level_moving, everyStageOn, true, Area::wholeAnimation)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, repaintedFrame_default, defaults, false, Area::changedOnly)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, repaintedFrame_every_stage_on_level_moving, everyStageOn, true, Area::changedOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (wholeWindow, default, defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (wholeWindow, every_stage_on, everyStageOn)->Unit (benchmark::kMicrosecond);

@@ -7,7 +7,9 @@
 // fonts' shaping and the renderer differ between JUCE versions.
 #include <gtest/gtest.h>
 
+#include "PluginProcessor.h"
 #include "TestHelpers.h"
+#include "ui/LifecycleDisplay.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -15,6 +17,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -127,6 +132,112 @@ TEST (EditorPicture, EveryStateAndTickPaintsTheRecordedPixels)
             std::printf ("    0x%016llxull  %s\n", (unsigned long long) hash, pictureCase.name);
         else
             EXPECT_EQ (hash, pictureCase.hash) << juce::String::toHexString ((juce::int64) hash);
+    }
+}
+
+//==============================================================================
+// The window repaints only the areas an animation tick reports as changed. Painting just
+// those over the previous frame must give the picture a full paint gives, tick after tick,
+// while the level swings and settings change between ticks.
+
+struct Step
+{
+    int tick;
+    std::function<void (halcyne::HalcyneAudioProcessor&)> change;
+};
+
+struct RepaintCase
+{
+    const char* name;
+    std::function<void (halcyne::HalcyneAudioProcessor&)> setup;
+    std::vector<Step> steps;
+};
+
+void set (halcyne::HalcyneAudioProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b, juce::String& where)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            {
+                where = juce::String (x) + ", " + juce::String (y);
+                return false;
+            }
+    return true;
+}
+
+TEST (EditorPicture, RepaintingTheChangedAreasGivesTheFullPicture)
+{
+    using namespace halcyne;
+    using P = HalcyneAudioProcessor;
+
+    const std::vector<RepaintCase> cases {
+        { "default", [] (P&) {}, {} },
+        { "reverb at its largest", [] (P& p) { set (p, "reverbEnabled", 1); set (p, "reverbSize", 100); set (p, "reverbDecay", 30); set (p, "reverbModulation", 100); }, {} },
+        { "short delay", [] (P& p) { set (p, "delayEnabled", 1); set (p, "delaySync", 0); set (p, "delayTimeMs", 90); }, {} },
+        { "every stage, shimmer at 30", [] (P& p) { set (p, "gateEnabled", 1); set (p, "delayEnabled", 1); set (p, "shimmerEnabled", 1); set (p, "shimmerAmount", 30); }, {} },
+        { "switches and amounts changing between ticks", [] (P&) {},
+          { { 5,  [] (P& p) { set (p, "reverbEnabled", 1); } },
+            { 11, [] (P& p) { set (p, "shimmerEnabled", 1); set (p, "shimmerAmount", 100); } },
+            { 17, [] (P& p) { set (p, "shimmerAmount", 45); set (p, "delayEnabled", 1); } },
+            { 23, [] (P& p) { set (p, "shimmerEnabled", 0); set (p, "delayEnabled", 0); } },
+            { 29, [] (P& p) { set (p, "reverbEnabled", 0); set (p, "reverbDecay", 0.2f); } } } },
+    };
+
+    constexpr int ticks = 36;
+
+    for (const auto& repaintCase : cases)
+    {
+        SCOPED_TRACE (repaintCase.name);
+        HalcyneAudioProcessor processor;
+        repaintCase.setup (processor);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+
+        LifecycleDisplay* display = nullptr;
+        for (auto* child : editor->getChildren())
+            if (auto* d = dynamic_cast<LifecycleDisplay*> (child))
+                display = d;
+        ASSERT_NE (display, nullptr);
+
+        const auto paintInto = [&editor] (juce::Image& image, const juce::RectangleList<int>& areas)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (areas);
+            editor->paintEntireComponent (g, true);
+        };
+
+        const auto whole = editor->getLocalBounds();
+        juce::Image window (juce::Image::RGB, whole.getWidth(), whole.getHeight(), true);
+        paintInto (window, whole);
+
+        for (int tick = 0; tick < ticks; ++tick)
+        {
+            SCOPED_TRACE (tick);
+
+            for (const auto& step : repaintCase.steps)
+                if (step.tick == tick)
+                {
+                    // The controls repaint themselves; the animation takes the change at its next tick.
+                    step.change (processor);
+                    paintInto (window, whole);
+                }
+
+            processor.getInputMeter().show (tick % 9 < 4 ? 0.9f : 0.1f * (float) (tick % 3));
+            auto changed = display->advance();
+            changed.offsetAll (display->getPosition());
+            paintInto (window, changed);
+
+            juce::Image full (juce::Image::RGB, whole.getWidth(), whole.getHeight(), true);
+            paintInto (full, whole);
+
+            juce::String where;
+            ASSERT_TRUE (samePixels (window, full, where)) << "first difference at " << where;
+        }
     }
 }
 

@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <vector>
+
 namespace halcyne
 {
 
@@ -77,7 +80,11 @@ namespace lifecycle
 }
 
 /** The audio-reactive life-cycle animation: reverb ripples, echo pulse, signal wave, and the
-    shimmer's cocoon opening into a winged figure. */
+    shimmer's cocoon opening into a winged figure.
+
+    Each timer tick reads the parameters and the input level once, builds the frame's shapes,
+    and asks to repaint only the parts of the picture that moved since the last frame; paint()
+    draws the shapes of the last tick. */
 class LifecycleDisplay : public juce::Component,
                          public juce::Timer
 {
@@ -86,18 +93,84 @@ public:
     ~LifecycleDisplay() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
     void timerCallback() override;
+
+    /** One animation tick: follows the input level, advances the clock, builds the new frame
+        and returns the areas (in this component's coordinates) whose pixels may differ from
+        the previous frame's. timerCallback() repaints them. */
+    juce::RectangleList<int> advance();
 
     float getLevel() const noexcept { return level; }
     float getTime() const noexcept  { return time; }
 
 private:
-    float readParameter (const char* id) const noexcept;
+    /** What a frame depends on, read once per tick. */
+    struct Inputs
+    {
+        float level = 0.0f;
+        float time = 0.0f;
+        bool reverbEnabled = false;
+        float reverbSize = 0.0f, reverbModulation = 0.0f, reverbDamping = 0.0f, reverbDecay = 0.0f;
+        float shimmerAmount = 0.0f;   // effective, 0..1; 0 when the shimmer is off
+        bool delayEnabled = false;
+        float delayTimeMs = 0.0f, delayFeedback = 0.0f, delayMix = 0.0f;
+    };
+
+    /** The shapes and colours of one frame, and the areas each part covers. */
+    struct Frame
+    {
+        struct Ripple
+        {
+            juce::Path outline;
+            juce::Colour colour;
+        };
+
+        std::vector<Ripple> ripples;
+        juce::Rectangle<float> ripplesArea;
+
+        juce::Path wave;
+        float waveStart = 0.0f, waveEnd = 0.0f, waveBaseline = 0.0f, waveAlpha = 0.0f;
+        juce::Rectangle<float> waveArea;
+
+        lifecycle::StageQuantities stage;
+        float echo = 0.0f;
+        float scale = 1.0f;
+        lifecycle::WingPaths leftWing, rightWing;
+        juce::Path body, collar;
+        juce::Point<float> figureBase;
+        juce::Path cocoonHalves[2];
+        juce::AffineTransform cocoonTransforms[2];
+        juce::Rectangle<float> sceneArea;   // after the scene's scaling
+
+        float meterWidth = 0.0f;
+    };
+
+    Inputs readInputs() const noexcept;
+    static Frame buildFrame (const Inputs&, float width, float height);
+    static bool sceneMatches (const Frame&, const Frame&) noexcept;
 
     HalcyneAudioProcessor& processor;
-    juce::AudioProcessorValueTreeState& parameters;
+
+    struct ParameterValues
+    {
+        std::atomic<float>* reverbEnabled = nullptr;
+        std::atomic<float>* reverbSize = nullptr;
+        std::atomic<float>* reverbModulation = nullptr;
+        std::atomic<float>* reverbDamping = nullptr;
+        std::atomic<float>* reverbDecay = nullptr;
+        std::atomic<float>* shimmerEnabled = nullptr;
+        std::atomic<float>* shimmerAmount = nullptr;
+        std::atomic<float>* delayEnabled = nullptr;
+        std::atomic<float>* delayTimeMs = nullptr;
+        std::atomic<float>* delayFeedback = nullptr;
+        std::atomic<float>* delayMix = nullptr;
+    } values;
+
     float level = 0.0f;
     float time = 0.0f;
+    Inputs inputs;
+    Frame frame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LifecycleDisplay)
 };

@@ -133,6 +133,27 @@ ParameterCombo* HalcyneAudioProcessorEditor::addCombo (const juce::String& param
 //==============================================================================
 void HalcyneAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // The panel never changes, and the animation repaints parts of it 30 times a second: at
+    // one device pixel per point it is drawn once and copied from then on. Other scales draw
+    // it afresh, so that it is never resampled.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        paintPanel (g);
+        return;
+    }
+
+    if (! panelImage.isValid())
+    {
+        panelImage = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true);
+        juce::Graphics panelGraphics (panelImage);
+        paintPanel (panelGraphics);
+    }
+
+    g.drawImageAt (panelImage, 0, 0);
+}
+
+void HalcyneAudioProcessorEditor::paintPanel (juce::Graphics& g)
+{
     using juce::Rectangle;
     const auto left = juce::Justification::centredLeft;
 
@@ -207,6 +228,8 @@ void HalcyneAudioProcessorEditor::paint (juce::Graphics& g)
 
 void HalcyneAudioProcessorEditor::resized()
 {
+    panelImage = {};
+
     // Fixed positions; the background picture's panels frame these groups.
     gateEnabledToggle      ->setBounds (257, 103, 31, 20);
     gateSyncToggle         ->setBounds (29, 150, 63, 22);

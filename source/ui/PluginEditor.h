@@ -37,11 +37,15 @@ public:
     static constexpr int editorHeight = 790;
 
 private:
+    /** The panel: background picture, headings, row markers and the maker's line. */
+    void paintPanel (juce::Graphics&);
+
     HalcyneAudioProcessor& processorRef;
     HalcyneLookAndFeel lookAndFeel;   // outlives every child below
 
     juce::Image backgroundImage;
     juce::Image logoImage;
+    juce::Image panelImage;   // paintPanel()'s result at one pixel per point, made on first use
 
     LifecycleDisplay lifecycleDisplay;
     PresetBar presetBar;

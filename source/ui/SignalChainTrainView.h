@@ -4,14 +4,18 @@
 
 #include "StageOrder.h"
 
+#include <atomic>
+
 namespace halcyne
 {
 
 class HalcyneAudioProcessor;
 
 /** The train of three stage cards between "IN" and "OUT". Dragging a card sideways reorders
-    the stages; the drop stores the new order on the parameter tree. */
-class SignalChainTrainView : public juce::Component
+    the stages; the drop stores the new order on the parameter tree. It repaints itself when
+    the stored order or the space card's name changes (a preset load, a host's automation). */
+class SignalChainTrainView : public juce::Component,
+                             private juce::Timer
 {
 public:
     explicit SignalChainTrainView (HalcyneAudioProcessor& processor);
@@ -39,7 +43,27 @@ public:
     float getDragX() const noexcept             { return dragX; }
 
 private:
+    void timerCallback() override;
+
+    /** What the cards show besides a drag: the stored order and the space card's name. */
+    struct Shown
+    {
+        StageOrder order;
+        bool shimmerOn = false;
+        bool reverbOn = false;
+
+        bool operator== (const Shown& other) const noexcept
+        {
+            return order == other.order && shimmerOn == other.shimmerOn && reverbOn == other.reverbOn;
+        }
+    };
+
+    Shown readShown() const noexcept;
+
     HalcyneAudioProcessor& processor;
+    std::atomic<float>* shimmerEnabled = nullptr;
+    std::atomic<float>* reverbEnabled = nullptr;
+    Shown shown;
     StageOrder order;
     int dragIndex = -1;
     float grabOffset = 0.0f;
