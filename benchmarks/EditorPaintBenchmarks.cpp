@@ -128,6 +128,7 @@ void wholeWindow (benchmark::State& state, Setup setup)
 BENCHMARK_CAPTURE (frames, animatedFrame_default, defaults, false, Area::wholeAnimation)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (frames, animatedFrame_every_stage_on_level_moving, everyStageOn, true, Area::wholeAnimation)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (frames, repaintedFrame_default, defaults, false, Area::changedOnly)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, repaintedFrame_every_stage_on_silent, everyStageOn, false, Area::changedOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (frames, repaintedFrame_every_stage_on_level_moving, everyStageOn, true, Area::changedOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (wholeWindow, default, defaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (wholeWindow, every_stage_on, everyStageOn)->Unit (benchmark::kMicrosecond);

@@ -454,6 +454,9 @@ void LifecycleDisplay::timerCallback()
 {
     for (const auto& area : advance())
         repaint (area);
+
+    if (onFrame != nullptr)
+        onFrame();
 }
 
 void LifecycleDisplay::resized()

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace halcyne
@@ -100,6 +101,9 @@ public:
         and returns the areas (in this component's coordinates) whose pixels may differ from
         the previous frame's. timerCallback() repaints them. */
     juce::RectangleList<int> advance();
+
+    /** Called after each timer tick, for other parts of the window that follow the same clock. */
+    std::function<void()> onFrame;
 
     float getLevel() const noexcept { return level; }
     float getTime() const noexcept  { return time; }

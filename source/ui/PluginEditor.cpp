@@ -41,6 +41,9 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
     addAndMakeVisible (presetBar);
     addAndMakeVisible (signalChainView);
 
+    // The cards follow the animation's clock rather than a timer of their own.
+    lifecycleDisplay.onFrame = [this] { signalChainView.repaintIfChanged(); };
+
     bypassButton.setClickingTogglesState (true);
     bypassButton.getProperties().set (HalcyneLookAndFeel::chromeButtonProperty, true);
     addAndMakeVisible (bypassButton);

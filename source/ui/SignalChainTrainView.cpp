@@ -11,9 +11,6 @@ namespace halcyne
 
 namespace
 {
-    // How often the view looks for a changed order or space card name.
-    constexpr int checkIntervalMs = 33;
-
     bool switchIsOn (const std::atomic<float>* value) noexcept
     {
         return value != nullptr && value->load() > 0.5f;
@@ -30,20 +27,16 @@ SignalChainTrainView::SignalChainTrainView (HalcyneAudioProcessor& p)
     setInterceptsMouseClicks (true, false);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     setTitle (juce::CharPointer_UTF8 ("Signal processing order \xe2\x80\x94 drag stages to reorder"));
-    startTimer (checkIntervalMs);
 }
 
-SignalChainTrainView::~SignalChainTrainView()
-{
-    stopTimer();
-}
+SignalChainTrainView::~SignalChainTrainView() = default;
 
 SignalChainTrainView::Shown SignalChainTrainView::readShown() const noexcept
 {
     return { processor.getStageOrder(), switchIsOn (shimmerEnabled), switchIsOn (reverbEnabled) };
 }
 
-void SignalChainTrainView::timerCallback()
+void SignalChainTrainView::repaintIfChanged()
 {
     if (! (readShown() == shown))
         repaint();

@@ -12,10 +12,8 @@ namespace halcyne
 class HalcyneAudioProcessor;
 
 /** The train of three stage cards between "IN" and "OUT". Dragging a card sideways reorders
-    the stages; the drop stores the new order on the parameter tree. It repaints itself when
-    the stored order or the space card's name changes (a preset load, a host's automation). */
-class SignalChainTrainView : public juce::Component,
-                             private juce::Timer
+    the stages; the drop stores the new order on the parameter tree. */
+class SignalChainTrainView : public juce::Component
 {
 public:
     explicit SignalChainTrainView (HalcyneAudioProcessor& processor);
@@ -26,6 +24,11 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** Repaints the cards if the stored order or the space card's name ("SPACE", "REVERB",
+        "SHIMMER") changed since they were last painted, as after a preset load or a host's
+        automation. The editor calls it once per animation frame. */
+    void repaintIfChanged();
 
     // Card geometry
     static constexpr float cardWidth = 106.0f;
@@ -43,8 +46,6 @@ public:
     float getDragX() const noexcept             { return dragX; }
 
 private:
-    void timerCallback() override;
-
     /** What the cards show besides a drag: the stored order and the space card's name. */
     struct Shown
     {
