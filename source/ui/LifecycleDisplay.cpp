@@ -201,6 +201,14 @@ namespace
     // anti-aliasing touches.
     constexpr float strokeAndEdgeMargin = 3.0f;
 
+    // How far a stroke's mitred corner may reach past its path, in stroke widths.
+    constexpr float mitreReach = 4.0f;
+
+    constexpr float rippleStroke = 0.75f;
+    constexpr float waveStroke = 0.9f;
+    constexpr float rippleMargin = mitreReach * rippleStroke + strokeAndEdgeMargin;
+    constexpr float waveMargin = mitreReach * waveStroke + strokeAndEdgeMargin;
+
     // The input meter's track at the top left.
     const juce::Rectangle<float> meterTrack { 119.0f, 21.0f, 47.0f, 2.0f };
 
@@ -306,7 +314,7 @@ LifecycleDisplay::Frame LifecycleDisplay::buildFrame (const Inputs& in, float w,
             const float p = ripplePhase (t, mod, i, K);
             Frame::Ripple ripple { makeRipple (cx, cy, rippleRadius (p, size), rippleTilt (t, mod, i)),
                                    withAlpha (rgb (0x8a8fb4), rippleAlpha (p, L, damp)) };
-            f.ripplesArea = f.ripplesArea.getUnion (ripple.outline.getBounds());
+            f.ripplesArea = f.ripplesArea.getUnion (ripple.outline.getBounds().expanded (rippleMargin));
             f.ripples.push_back (std::move (ripple));
         }
     }
@@ -333,7 +341,7 @@ LifecycleDisplay::Frame LifecycleDisplay::buildFrame (const Inputs& in, float w,
         f.waveEnd = 15.0f + W;
         f.waveBaseline = yb;
         f.waveAlpha = 0.16f * L + 0.08f;
-        f.waveArea = f.wave.getBounds();
+        f.waveArea = f.wave.getBounds().expanded (waveMargin);
     }
 
     // The scene: echo ellipse, winged figure and cocoon, drawn scaled about the centre
@@ -404,7 +412,7 @@ LifecycleDisplay::Frame LifecycleDisplay::buildFrame (const Inputs& in, float w,
     }
 
     if (! scene.isEmpty())
-        f.sceneArea = scene.expanded (strokeAndEdgeMargin)
+        f.sceneArea = scene.expanded (mitreReach * 1.15f + strokeAndEdgeMargin)   // the widest stroke in the scene
                            .transformedBy (juce::AffineTransform::scale (f.scale, f.scale, cx, cy));
 
     f.meterWidth = std::max (47.0f * L, 0.0f);
@@ -482,15 +490,15 @@ void LifecycleDisplay::paint (juce::Graphics& g)
     for (const auto& ripple : frame.ripples)
     {
         juce::Graphics::ScopedSaveState part (g);
-        if (! clipToPart (g, ripple.outline.getBounds(), strokeAndEdgeMargin))
+        if (! clipToPart (g, ripple.outline.getBounds(), rippleMargin))
             continue;
 
         g.setColour (ripple.colour);
-        g.strokePath (ripple.outline, juce::PathStrokeType (0.75f));
+        g.strokePath (ripple.outline, juce::PathStrokeType (rippleStroke));
     }
 
     // 2. Signal wave
-    if (juce::Graphics::ScopedSaveState part (g); clipToPart (g, frame.waveArea, strokeAndEdgeMargin))
+    if (juce::Graphics::ScopedSaveState part (g); clipToPart (g, frame.waveArea, 0.0f))
     {
         const float yb = frame.waveBaseline;
         const float a = frame.waveAlpha;
@@ -499,7 +507,7 @@ void LifecycleDisplay::paint (juce::Graphics& g)
         gradient.addColour (0.28, withAlpha (cyan, a));
         gradient.addColour (0.7, withAlpha (violet, a));
         g.setGradientFill (gradient);
-        g.strokePath (frame.wave, juce::PathStrokeType (0.9f));
+        g.strokePath (frame.wave, juce::PathStrokeType (waveStroke));
     }
 
     // 3. The scaled scene
@@ -508,16 +516,36 @@ void LifecycleDisplay::paint (juce::Graphics& g)
 
     if (juce::Graphics::ScopedSaveState part (g); clipToPart (g, frame.sceneArea, 0.0f))
     {
-        const float s = frame.scale;
-        g.addTransform (juce::AffineTransform::scale (s, s, cx, cy));
+        const auto sceneTransform = juce::AffineTransform::scale (frame.scale, frame.scale, cx, cy);
+
+        // Each shape is drawn with the clip narrowed to its own area first: a filled shape
+        // costs every row of the clip it is filled in, and the shapes are much smaller than
+        // the scene. The area is taken in pixels, before the scene's scaling, so that the clip
+        // stays on whole pixels.
+        const auto inScene = [&g, &sceneTransform] (juce::Rectangle<float> shape, float strokeWidth, auto&& draw)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            const auto area = shape.expanded (mitreReach * strokeWidth + strokeAndEdgeMargin)
+                                   .transformedBy (sceneTransform)
+                                   .getSmallestIntegerContainer();
+
+            if (g.reduceClipRegion (area))
+            {
+                g.addTransform (sceneTransform);
+                draw();
+            }
+        };
 
         // Echo ellipse
         if (e > 0.01f)
         {
             const float ew = 260.0f * (1.0f + 0.1f * e);
             const float eh = 330.0f * (1.0f + 0.1f * e);
-            g.setColour (withAlpha (cyan, 0.055f * e));
-            g.drawEllipse (cx - ew / 2.0f, cy - eh / 2.0f, ew, eh, 0.7f);
+            inScene ({ cx - ew / 2.0f, cy - eh / 2.0f, ew, eh }, 0.7f, [&]
+            {
+                g.setColour (withAlpha (cyan, 0.055f * e));
+                g.drawEllipse (cx - ew / 2.0f, cy - eh / 2.0f, ew, eh, 0.7f);
+            });
         }
 
         // Winged figure
@@ -525,31 +553,28 @@ void LifecycleDisplay::paint (juce::Graphics& g)
         {
             const float bx = frame.figureBase.x;
             const float by = frame.figureBase.y;
-            const auto& left = frame.leftWing;
-            const auto& right = frame.rightWing;
+            const juce::ColourGradient wingFill (withAlpha (rgb (0x40235e), 0.54f * F), bx, by - 100.0f,
+                                                withAlpha (rgb (0x07090d), 0.92f * F), bx, by + 125.0f, false);
+            const auto outlineColour = withAlpha (violetHot, (0.18f + 0.3f * q) * F);
+            const auto veinColour = withAlpha (textPrimary, (0.1f + 0.3f * q) * F);
+            const auto bodyLineColour = withAlpha (textPrimary, 0.46f * F);
 
-            g.setGradientFill (juce::ColourGradient (withAlpha (rgb (0x40235e), 0.54f * F), bx, by - 100.0f,
-                                                     withAlpha (rgb (0x07090d), 0.92f * F), bx, by + 125.0f, false));
-            g.fillPath (left.outline);
-            g.fillPath (right.outline);
+            for (const auto* wing : { &frame.leftWing, &frame.rightWing })
+                inScene (wing->outline.getBounds(), 0.0f, [&] { g.setGradientFill (wingFill); g.fillPath (wing->outline); });
 
-            g.setColour (withAlpha (violetHot, (0.18f + 0.3f * q) * F));
-            g.strokePath (left.outline, juce::PathStrokeType (1.15f));
-            g.strokePath (right.outline, juce::PathStrokeType (1.15f));
+            for (const auto* wing : { &frame.leftWing, &frame.rightWing })
+                inScene (wing->outline.getBounds(), 1.15f, [&] { g.setColour (outlineColour); g.strokePath (wing->outline, juce::PathStrokeType (1.15f)); });
 
-            g.setColour (withAlpha (textPrimary, (0.1f + 0.3f * q) * F));
-            g.strokePath (left.veins, juce::PathStrokeType (0.72f));
-            g.strokePath (right.veins, juce::PathStrokeType (0.72f));
+            for (const auto* wing : { &frame.leftWing, &frame.rightWing })
+                inScene (wing->veins.getBounds(), 0.72f, [&] { g.setColour (veinColour); g.strokePath (wing->veins, juce::PathStrokeType (0.72f)); });
 
-            g.setColour (withAlpha (rgb (0x202631), F));
-            g.fillPath (frame.body);
-            g.setColour (withAlpha (textPrimary, 0.46f * F));
-            g.strokePath (frame.body, juce::PathStrokeType (0.9f));
+            inScene (frame.body.getBounds(), 0.0f, [&] { g.setColour (withAlpha (rgb (0x202631), F)); g.fillPath (frame.body); });
+            inScene (frame.body.getBounds(), 0.9f, [&] { g.setColour (bodyLineColour); g.strokePath (frame.body, juce::PathStrokeType (0.9f)); });
 
-            g.drawEllipse (bx - 9.5f, by - 65.0f - 9.5f, 19.0f, 19.0f, 1.0f);
+            const juce::Rectangle<float> head (bx - 9.5f, by - 65.0f - 9.5f, 19.0f, 19.0f);
+            inScene (head, 1.0f, [&] { g.setColour (bodyLineColour); g.drawEllipse (head.getX(), head.getY(), 19.0f, 19.0f, 1.0f); });
 
-            g.setColour (withAlpha (textPrimary, 0.58f * F));
-            g.strokePath (frame.collar, juce::PathStrokeType (1.0f));
+            inScene (frame.collar.getBounds(), 1.0f, [&] { g.setColour (withAlpha (textPrimary, 0.58f * F)); g.strokePath (frame.collar, juce::PathStrokeType (1.0f)); });
         }
 
         // Cocoon
@@ -561,20 +586,36 @@ void LifecycleDisplay::paint (juce::Graphics& g)
                 const auto& transform = frame.cocoonTransforms[side];
                 const auto& half = frame.cocoonHalves[side];
 
-                g.setGradientFill (juce::ColourGradient (withAlpha (rgb (0x29303b), 0.82f * V), cx - 55.0f, cy,
-                                                         withAlpha (rgb (0x080a0f), 0.96f * V), cx + 55.0f, cy, false));
-                g.fillPath (half);
-
-                g.setColour (withAlpha (sigma < 0.0f ? cyanHot : violetHot, 0.52f * V));
-                g.strokePath (half, juce::PathStrokeType (1.1f));
-
-                g.setColour (withAlpha (textDim, 0.19f * V));
-                for (const auto& band : bands)
+                inScene (half.getBounds(), 0.0f, [&]
                 {
-                    const auto from = juce::Point<float> (0.0f, band[1]).transformedBy (transform);
-                    const auto to = juce::Point<float> (band[0] * sigma, band[1] + 3.0f * sigma).transformedBy (transform);
-                    g.drawLine (from.x, from.y, to.x, to.y, 0.65f);
+                    g.setGradientFill (juce::ColourGradient (withAlpha (rgb (0x29303b), 0.82f * V), cx - 55.0f, cy,
+                                                             withAlpha (rgb (0x080a0f), 0.96f * V), cx + 55.0f, cy, false));
+                    g.fillPath (half);
+                });
+
+                inScene (half.getBounds(), 1.1f, [&]
+                {
+                    g.setColour (withAlpha (sigma < 0.0f ? cyanHot : violetHot, 0.52f * V));
+                    g.strokePath (half, juce::PathStrokeType (1.1f));
+                });
+
+                juce::Rectangle<float> bandArea;
+                juce::Line<float> lines[std::size (bands)];
+
+                for (size_t b = 0; b < std::size (bands); ++b)
+                {
+                    const auto from = juce::Point<float> (0.0f, bands[b][1]).transformedBy (transform);
+                    const auto to = juce::Point<float> (bands[b][0] * sigma, bands[b][1] + 3.0f * sigma).transformedBy (transform);
+                    lines[b] = { from, to };
+                    bandArea = bandArea.getUnion (juce::Rectangle<float> (from, to));
                 }
+
+                inScene (bandArea, 0.65f, [&]
+                {
+                    g.setColour (withAlpha (textDim, 0.19f * V));
+                    for (const auto& line : lines)
+                        g.drawLine (line.getStartX(), line.getStartY(), line.getEndX(), line.getEndY(), 0.65f);
+                });
             }
         }
     }
