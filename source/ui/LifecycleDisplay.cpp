@@ -18,6 +18,19 @@ namespace lifecycle
         return x * x * (3.0f - 2.0f * x);
     }
 
+    bool TickPacer::tickDue (double nowMs) noexcept
+    {
+        // A refresh may arrive a little before its nominal time; a tick that early still counts.
+        constexpr double refreshJitterMs = 2.0;
+
+        if (nowMs + refreshJitterMs < nextTickMs)
+            return false;
+
+        const bool farBehind = nextTickMs < 0.0 || nowMs - nextTickMs >= tickMs;
+        nextTickMs = farBehind ? nowMs + tickMs : nextTickMs + tickMs;
+        return true;
+    }
+
     int roundHalfEven (float x) noexcept
     {
         const float lower = std::floor (x);
@@ -264,13 +277,17 @@ LifecycleDisplay::LifecycleDisplay (HalcyneAudioProcessor& p)
 
     setInterceptsMouseClicks (false, false);
     setTitle ("Audio-reactive halcyne display");
-    startTimer (33);
+
+    // Ticks ride on the window's refresh rather than a timer: the refresh wakes the message
+    // thread anyway, and a second wake-up source at another rate costs more than the frame.
+    refresh = juce::VBlankAttachment (this, [this]
+    {
+        if (pacer.tickDue (juce::Time::getMillisecondCounterHiRes()))
+            tick();
+    });
 }
 
-LifecycleDisplay::~LifecycleDisplay()
-{
-    stopTimer();
-}
+LifecycleDisplay::~LifecycleDisplay() = default;
 
 LifecycleDisplay::Inputs LifecycleDisplay::readInputs() const noexcept
 {
@@ -458,7 +475,7 @@ juce::RectangleList<int> LifecycleDisplay::advance()
     return changed;
 }
 
-void LifecycleDisplay::timerCallback()
+void LifecycleDisplay::tick()
 {
     for (const auto& area : advance())
         repaint (area);

@@ -15,8 +15,23 @@ class HalcyneAudioProcessor;
 /** The pure math of the life-cycle animation, kept apart from the painting. */
 namespace lifecycle
 {
-    /** Seconds the animation clock advances per timer tick. */
+    /** Seconds the animation clock advances per tick. */
     inline constexpr float tickSeconds = 0.033333335f;
+
+    /** Paces the animation's ticks from the display's refresh: 30 ticks a second on average at
+        any refresh rate of 30 Hz or more, at most one tick per refresh. A window that falls
+        far behind (hidden, or a busy machine) starts afresh rather than catching up. */
+    class TickPacer
+    {
+    public:
+        /** True when a tick is due at this time, in milliseconds of a monotonic clock. */
+        bool tickDue (double nowMs) noexcept;
+
+        static constexpr double tickMs = 1000.0 / 30.0;
+
+    private:
+        double nextTickMs = -1.0;
+    };
 
     /** x^2 (3 - 2x) for x already in [0, 1]. */
     float smoothstep (float x) noexcept;
@@ -83,11 +98,12 @@ namespace lifecycle
 /** The audio-reactive life-cycle animation: reverb ripples, echo pulse, signal wave, and the
     shimmer's cocoon opening into a winged figure.
 
-    Each timer tick reads the parameters and the input level once, builds the frame's shapes,
-    and asks to repaint only the parts of the picture that moved since the last frame; paint()
-    draws the shapes of the last tick. */
-class LifecycleDisplay : public juce::Component,
-                         public juce::Timer
+    The animation ticks 30 times a second, paced by the refresh of the display the window is on
+    (no timer of its own, and no ticks while the window is not shown). Each tick reads the
+    parameters and the input level once, builds the frame's shapes, and asks to repaint only
+    the parts of the picture that moved since the last frame; paint() draws the shapes of the
+    last tick. */
+class LifecycleDisplay : public juce::Component
 {
 public:
     explicit LifecycleDisplay (HalcyneAudioProcessor& processor);
@@ -95,14 +111,15 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void timerCallback() override;
 
-    /** One animation tick: follows the input level, advances the clock, builds the new frame
-        and returns the areas (in this component's coordinates) whose pixels may differ from
-        the previous frame's. timerCallback() repaints them. */
+    /** One tick: advance() and a repaint of what it reports, then onFrame. */
+    void tick();
+
+    /** Follows the input level, advances the clock, builds the new frame and returns the areas
+        (in this component's coordinates) whose pixels may differ from the previous frame's. */
     juce::RectangleList<int> advance();
 
-    /** Called after each timer tick, for other parts of the window that follow the same clock. */
+    /** Called after each tick, for other parts of the window that follow the same clock. */
     std::function<void()> onFrame;
 
     float getLevel() const noexcept { return level; }
@@ -175,6 +192,9 @@ private:
     float time = 0.0f;
     Inputs inputs;
     Frame frame;
+
+    lifecycle::TickPacer pacer;
+    juce::VBlankAttachment refresh;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LifecycleDisplay)
 };

@@ -149,7 +149,7 @@ int main (int argc, char** argv)
         for (auto* child : editor->getChildren())
             if (auto* display = dynamic_cast<halcyne::LifecycleDisplay*> (child))
                 for (int t = 0; t < ticks; ++t)
-                    display->timerCallback();
+                    display->tick();
     }
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
