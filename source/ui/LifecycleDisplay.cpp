@@ -257,7 +257,14 @@ namespace
 }
 
 LifecycleDisplay::LifecycleDisplay (HalcyneAudioProcessor& p)
-    : processor (p)
+    : processor (p),
+      // Ticks ride on the window's refresh rather than a timer: the refresh wakes the message
+      // thread anyway, and a second wake-up source at another rate costs more than the frame.
+      refresh (this, [this]
+      {
+          if (pacer.tickDue (juce::Time::getMillisecondCounterHiRes()))
+              tick();
+      })
 {
     auto& parameters = p.parameters;
     values.reverbEnabled    = valueOf (parameters, ParamIDs::reverbEnabled);
@@ -277,14 +284,6 @@ LifecycleDisplay::LifecycleDisplay (HalcyneAudioProcessor& p)
 
     setInterceptsMouseClicks (false, false);
     setTitle ("Audio-reactive halcyne display");
-
-    // Ticks ride on the window's refresh rather than a timer: the refresh wakes the message
-    // thread anyway, and a second wake-up source at another rate costs more than the frame.
-    refresh = juce::VBlankAttachment (this, [this]
-    {
-        if (pacer.tickDue (juce::Time::getMillisecondCounterHiRes()))
-            tick();
-    });
 }
 
 LifecycleDisplay::~LifecycleDisplay() = default;
