@@ -6,11 +6,16 @@
 #include "ui/HalcyneLookAndFeel.h"
 #include "ui/LifecycleDisplay.h"
 #include "ui/ParameterControls.h"
+#include "params/ParameterTable.h"
+#include "ui/EditorLayout.h"
 #include "ui/PluginEditor.h"
 #include "ui/PresetBar.h"
 #include "ui/SignalChainTrainView.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,62 +26,18 @@ namespace
 using namespace halcyne;
 using halcyne::test::ScopedTemporaryHome;
 
-enum class Kind { knob, toggle, combo };
+using layout::ControlKind;
+using layout::ControlPlace;
 
-struct ControlRow
-{
-    const char* id;
-    Kind kind;
-    const char* caption;
-    bool violet;
-    juce::Rectangle<int> bounds;
-};
+const auto& layoutTable = layout::controls;
 
-// The editor's controls in creation order, which is also their order among its children.
-const std::vector<ControlRow>& layoutTable()
+/** The row of the layout table that places a parameter's control. */
+int rowOf (const char* parameterID)
 {
-    static const std::vector<ControlRow> rows {
-        { "gateEnabled",         Kind::toggle, "",            false, { 257, 103, 31, 20 } },
-        { "gateSync",            Kind::toggle, "Sync",        false, { 29, 150, 63, 22 } },
-        { "gateAutoPan",         Kind::toggle, "Auto-Pan",    false, { 29, 367, 91, 22 } },
-        { "gateSineShape",       Kind::toggle, "Sine",        false, { 29, 229, 67, 22 } },
-        { "gateGatedEnabled",    Kind::toggle, "Gated",       false, { 29, 276, 67, 22 } },
-        { "gateDivision",        Kind::combo,  "",            false, { 96, 149, 72, 25 } },
-        { "gateRateHz",          Kind::knob,   "Rate",        false, { 171, 143, 54, 70 } },
-        { "gateDepth",           Kind::knob,   "Depth",       false, { 234, 143, 54, 70 } },
-        { "gateSmooth",          Kind::knob,   "Smooth",      false, { 126, 266, 58, 70 } },
-        { "gatePulseWidth",      Kind::knob,   "Width",       false, { 205, 266, 58, 70 } },
-        { "gateAutoPanAmount",   Kind::knob,   "Pan Amount",  false, { 131, 350, 64, 66 } },
-        { "delayEnabled",        Kind::toggle, "",            false, { 257, 434, 31, 20 } },
-        { "delaySync",           Kind::toggle, "Sync",        false, { 29, 464, 63, 22 } },
-        { "delayPingPong",       Kind::toggle, "Ping-Pong",   false, { 99, 464, 91, 22 } },
-        { "delayTapeMode",       Kind::toggle, "Tape",        false, { 197, 464, 69, 22 } },
-        { "delayDivision",       Kind::combo,  "",            false, { 29, 493, 72, 25 } },
-        { "delayTimeMs",         Kind::knob,   "Time",        false, { 26, 524, 58, 78 } },
-        { "delayFeedback",       Kind::knob,   "Feedback",    false, { 93, 524, 58, 78 } },
-        { "delayMix",            Kind::knob,   "Mix",         false, { 160, 524, 58, 78 } },
-        { "delayTapeWowFlutter", Kind::knob,   "Wow/Flutter", false, { 227, 524, 58, 78 } },
-        { "delayTapeSaturation", Kind::knob,   "Saturation",  false, { 26, 612, 58, 78 } },
-        { "delayLowCutHz",       Kind::knob,   "Low Cut",     false, { 93, 612, 58, 78 } },
-        { "delayHighCutHz",      Kind::knob,   "High Cut",    false, { 160, 612, 58, 78 } },
-        { "reverbEnabled",       Kind::toggle, "",            false, { 1165, 103, 31, 20 } },
-        { "reverbSize",          Kind::knob,   "Size",        false, { 939, 151, 66, 78 } },
-        { "reverbDecay",         Kind::knob,   "Decay",       false, { 1018, 151, 66, 78 } },
-        { "reverbDamping",       Kind::knob,   "Damping",     false, { 1097, 151, 66, 78 } },
-        { "reverbPreDelayMs",    Kind::knob,   "Pre-Delay",   false, { 939, 247, 66, 78 } },
-        { "reverbModulation",    Kind::knob,   "Modulation",  false, { 1018, 247, 66, 78 } },
-        { "reverbMix",           Kind::knob,   "Mix",         false, { 1097, 247, 66, 78 } },
-        { "shimmerEnabled",      Kind::toggle, "",            true,  { 1165, 434, 31, 20 } },
-        { "shimmerAirAmount",    Kind::knob,   "Air",         true,  { 932, 540, 58, 60 } },
-        { "shimmerAmount",       Kind::knob,   "Amount",      true,  { 932, 466, 58, 60 } },
-        { "shimmerCharacter",    Kind::knob,   "Character",   true,  { 1000, 466, 58, 60 } },
-        { "shimmerSpace",        Kind::knob,   "Space",       true,  { 1068, 466, 58, 60 } },
-        { "shimmerMix",          Kind::knob,   "Mix",         true,  { 1136, 466, 58, 60 } },
-        { "inputGain",           Kind::knob,   "Input",       false, { 449, 648, 64, 80 } },
-        { "masterMix",           Kind::knob,   "Mix",         true,  { 578, 648, 64, 80 } },
-        { "outputGain",          Kind::knob,   "Output",      false, { 707, 648, 64, 80 } },
-    };
-    return rows;
+    for (size_t i = 0; i < std::size (layoutTable); ++i)
+        if (std::strcmp (layoutTable[i].parameterID, parameterID) == 0)
+            return (int) i;
+    return -1;
 }
 
 constexpr int firstControlChild = 4; // animation, preset bar, stage view, "BYPASS"
@@ -118,11 +79,11 @@ protected:
     double shownValue (int row) const
     {
         auto* c = child (firstControlChild + row);
-        switch (layoutTable()[(size_t) row].kind)
+        switch (layoutTable[(size_t) row].kind)
         {
-            case Kind::knob:   return dynamic_cast<ParameterKnob*> (c)->getSlider().getValue();
-            case Kind::toggle: return dynamic_cast<ParameterToggle*> (c)->getButton().getToggleState() ? 1.0 : 0.0;
-            case Kind::combo:  return dynamic_cast<ParameterCombo*> (c)->getComboBox().getSelectedItemIndex();
+            case ControlKind::knob:   return dynamic_cast<ParameterKnob*> (c)->getSlider().getValue();
+            case ControlKind::toggle: return dynamic_cast<ParameterToggle*> (c)->getButton().getToggleState() ? 1.0 : 0.0;
+            case ControlKind::choice: return dynamic_cast<ParameterCombo*> (c)->getComboBox().getSelectedItemIndex();
         }
         return -1.0;
     }
@@ -135,10 +96,10 @@ protected:
     }
 
     /** A value of each parameter away from its default: 30 % of the range, or the flipped switch. */
-    float offDefaultValue (const ControlRow& row) const
+    float offDefaultValue (const ControlPlace& row) const
     {
-        auto* p = processor->parameters.getParameter (row.id);
-        if (row.kind == Kind::toggle)
+        auto* p = processor->parameters.getParameter (row.parameterID);
+        if (row.kind == ControlKind::toggle)
             return p->getDefaultValue() > 0.5f ? 0.0f : 1.0f;
         return p->convertFrom0to1 (p->getDefaultValue() < 0.3f || p->getDefaultValue() > 0.35f ? 0.3f : 0.7f);
     }
@@ -156,7 +117,7 @@ TEST_F (EditorTest, OpensAtFixedSizeWithoutResizing)
     EXPECT_EQ (editor->getHeight(), 790);
     EXPECT_FALSE (editor->isResizable());
     EXPECT_TRUE (editor->isOpaque());
-    EXPECT_EQ (editor->getNumChildComponents(), firstControlChild + (int) layoutTable().size()); // no corner resizer
+    EXPECT_EQ (editor->getNumChildComponents(), firstControlChild + (int) std::size (layoutTable)); // no corner resizer
     EXPECT_NE (dynamic_cast<HalcyneLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
 }
 
@@ -174,10 +135,10 @@ TEST_F (EditorTest, FrameChildrenInZOrderWithTheirBounds)
     ASSERT_NE (train, nullptr);
     ASSERT_NE (bypass, nullptr);
 
-    EXPECT_EQ (display->getBounds(), juce::Rectangle<int> (309, 89, 602, 539));
-    EXPECT_EQ (bar->getBounds(), juce::Rectangle<int> (650, 24, 297, 30));
-    EXPECT_EQ (train->getBounds(), juce::Rectangle<int> (378, 582, 464, 35));
-    EXPECT_EQ (bypass->getBounds(), juce::Rectangle<int> (1092, 24, 78, 30));
+    EXPECT_EQ (display->getBounds(), layout::animation);
+    EXPECT_EQ (bar->getBounds(), layout::presetBar);
+    EXPECT_EQ (train->getBounds(), layout::stageTrain);
+    EXPECT_EQ (bypass->getBounds(), layout::bypassButton);
 
     // The train lies over the lower part of the animation and receives clicks there.
     EXPECT_TRUE (display->getBounds().contains (train->getBounds()));
@@ -196,31 +157,29 @@ TEST_F (EditorTest, ControlsFollowTheLayoutTable)
 {
     openEditor();
 
-    const auto& rows = layoutTable();
-
-    for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t i = 0; i < std::size (layoutTable); ++i)
     {
-        const auto& row = rows[i];
-        SCOPED_TRACE (row.id);
+        const auto& row = layoutTable[i];
+        SCOPED_TRACE (row.parameterID);
         auto* c = child (firstControlChild + (int) i);
         ASSERT_NE (c, nullptr);
         EXPECT_EQ (c->getBounds(), row.bounds);
 
         const auto caption = juce::String (row.caption).toUpperCase();
 
-        if (row.kind == Kind::knob)
+        if (row.kind == ControlKind::knob)
         {
             auto* knob = dynamic_cast<ParameterKnob*> (c);
             ASSERT_NE (knob, nullptr);
             EXPECT_EQ (knob->getCaptionLabel().getText(), caption);
-            EXPECT_EQ ((bool) knob->getSlider().getProperties()[HalcyneLookAndFeel::violetAccentProperty], row.violet);
+            EXPECT_EQ ((bool) knob->getSlider().getProperties()[HalcyneLookAndFeel::violetAccentProperty], row.violetAccent);
         }
-        else if (row.kind == Kind::toggle)
+        else if (row.kind == ControlKind::toggle)
         {
             auto* toggle = dynamic_cast<ParameterToggle*> (c);
             ASSERT_NE (toggle, nullptr);
             EXPECT_EQ (toggle->getCaptionLabel().getText(), caption);
-            EXPECT_EQ ((bool) toggle->getButton().getProperties()[HalcyneLookAndFeel::violetAccentProperty], row.violet);
+            EXPECT_EQ ((bool) toggle->getButton().getProperties()[HalcyneLookAndFeel::violetAccentProperty], row.violetAccent);
         }
         else
         {
@@ -232,37 +191,70 @@ TEST_F (EditorTest, ControlsFollowTheLayoutTable)
     }
 }
 
+TEST_F (EditorTest, LayoutHoldsOneControlOfTheRightKindForEveryParameterButTheBypass)
+{
+    const auto bypassID = processor->getBypassParameter() != nullptr
+                            ? dynamic_cast<juce::RangedAudioParameter*> (processor->getBypassParameter())->paramID
+                            : juce::String();
+    ASSERT_TRUE (bypassID.isNotEmpty());
+
+    std::map<juce::String, int> controlsPerParameter;
+
+    for (const auto& row : layoutTable)
+    {
+        SCOPED_TRACE (row.parameterID);
+        const auto* parameter = findParameterRow (row.parameterID);
+        ASSERT_NE (parameter, nullptr) << "no such parameter";
+        ++controlsPerParameter[row.parameterID];
+
+        const auto expectedKind = parameter->kind == ParameterKind::toggle ? ControlKind::toggle
+                                : parameter->kind == ParameterKind::choice ? ControlKind::choice
+                                                                           : ControlKind::knob;
+        EXPECT_EQ (row.kind, expectedKind);
+
+        EXPECT_TRUE (juce::Rectangle<int> (layout::editorWidth, layout::editorHeight).contains (row.bounds));
+        for (const auto& other : layoutTable)
+        {
+            if (&other != &row)
+            {
+                EXPECT_FALSE (row.bounds.intersects (other.bounds)) << "overlaps " << other.parameterID;
+            }
+        }
+    }
+
+    for (const auto& parameter : parameterTable())
+        EXPECT_EQ (controlsPerParameter[parameter.id], bypassID == parameter.id ? 0 : 1) << parameter.id;
+}
+
 TEST_F (EditorTest, EveryControlIsBoundToItsParameter)
 {
     openEditor();
 
-    const auto& rows = layoutTable();
-
-    for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t i = 0; i < std::size (layoutTable); ++i)
     {
-        SCOPED_TRACE (rows[i].id);
-        setParameter (rows[i].id, offDefaultValue (rows[i]));
+        const auto& row = layoutTable[i];
+        SCOPED_TRACE (row.parameterID);
+        setParameter (row.parameterID, offDefaultValue (row));
 
-        EXPECT_NEAR (shownValue ((int) i), currentValue (rows[i].id), 1.0e-3);
+        EXPECT_NEAR (shownValue ((int) i), currentValue (row.parameterID), 1.0e-3);
     }
 }
 
 TEST_F (EditorTest, ReopeningShowsCurrentValuesAndStageOrder)
 {
-    const auto& rows = layoutTable();
     const StageOrder reversed { StageId::space, StageId::delay, StageId::gate };
 
     openEditor();
-    for (const auto& row : rows)
-        setParameter (row.id, offDefaultValue (row));
+    for (const auto& row : layoutTable)
+        setParameter (row.parameterID, offDefaultValue (row));
     setParameter ("bypass", 1.0f);
     processor->parameters.state.setProperty ("stageOrder", "RDG", nullptr);
     editor.reset();
 
     openEditor();
-    for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t i = 0; i < std::size (layoutTable); ++i)
     {
-        EXPECT_NEAR (shownValue ((int) i), currentValue (rows[i].id), 1.0e-3) << rows[i].id;
+        EXPECT_NEAR (shownValue ((int) i), currentValue (layoutTable[i].parameterID), 1.0e-3) << layoutTable[i].parameterID;
     }
     EXPECT_TRUE (bypassButton().getToggleState());
     EXPECT_EQ (dynamic_cast<SignalChainTrainView*> (child (2))->getOrder(), reversed);
@@ -274,7 +266,7 @@ TEST_F (EditorTest, ReopeningShowsCurrentValuesAndStageOrder)
     setParameter ("bypass", 0.0f);
 
     openEditor();
-    EXPECT_NEAR (shownValue (16), 123.0, 1.0e-3); // delayTimeMs
+    EXPECT_NEAR (shownValue (rowOf ("delayTimeMs")), 123.0, 1.0e-3);
     EXPECT_FALSE (bypassButton().getToggleState());
     EXPECT_EQ (dynamic_cast<SignalChainTrainView*> (child (2))->getOrder(),
                (StageOrder { StageId::delay, StageId::gate, StageId::space }));

@@ -4,6 +4,7 @@
 #include "LifecycleDisplay.h"
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -18,6 +19,44 @@ TEST (LifecycleMath, RippleCountGrowsWithDecay)
 
     for (const auto& c : cases)
         EXPECT_EQ (lc::rippleCount (c.decay), c.ripples) << c.decay << " s";
+}
+
+TEST (LifecycleMath, TicksComeThirtyTimesASecondAtEveryRefreshRate)
+{
+    for (const double refreshHz : { 30.0, 48.0, 59.94, 60.0, 75.0, 100.0, 120.0, 144.0, 240.0 })
+    {
+        SCOPED_TRACE (refreshHz);
+        lifecycle::TickPacer pacer;
+        const double startMs = 123456.7;
+        int ticks = 0;
+        double lastTickMs = startMs, longestGapMs = 0.0, shortestGapMs = 1.0e9;
+
+        for (int refresh = 0; refresh < (int) (10.0 * refreshHz); ++refresh)
+        {
+            const double nowMs = startMs + 1000.0 * refresh / refreshHz;
+            if (pacer.tickDue (nowMs))
+            {
+                if (ticks > 0)
+                {
+                    longestGapMs = std::max (longestGapMs, nowMs - lastTickMs);
+                    shortestGapMs = std::min (shortestGapMs, nowMs - lastTickMs);
+                }
+                lastTickMs = nowMs;
+                ++ticks;
+            }
+        }
+
+        EXPECT_NEAR (ticks, 300, 1);
+        EXPECT_LE (longestGapMs, 1000.0 / 30.0 + 1000.0 / refreshHz + 1.0e-6);
+        EXPECT_GE (shortestGapMs, 1000.0 / 30.0 - 1000.0 / refreshHz - 2.0 - 1.0e-6);
+    }
+
+    // After a long pause (the window hidden) the ticks start afresh instead of catching up.
+    lifecycle::TickPacer pacer;
+    EXPECT_TRUE (pacer.tickDue (0.0));
+    EXPECT_TRUE (pacer.tickDue (5000.0));
+    EXPECT_FALSE (pacer.tickDue (5016.7));
+    EXPECT_TRUE (pacer.tickDue (5033.4));
 }
 
 TEST (LifecycleMath, RoundingSendsExactHalvesToTheEvenNeighbour)
@@ -145,23 +184,21 @@ struct LifecycleComponent : public ::testing::Test
     LifecycleDisplay display { processor };
 };
 
-TEST_F (LifecycleComponent, TimerTickFollowsTheInputLevelAndAdvancesTheClock)
+TEST_F (LifecycleComponent, TickFollowsTheInputLevelAndAdvancesTheClock)
 {
     bool clicksHere = true, clicksOnChildren = true;
     display.getInterceptsMouseClicks (clicksHere, clicksOnChildren);
     EXPECT_FALSE (clicksHere);
     EXPECT_FALSE (clicksOnChildren);
     EXPECT_EQ (display.getTitle(), "Audio-reactive halcyne display");
-    EXPECT_TRUE (display.isTimerRunning());
-    EXPECT_EQ (display.getTimerInterval(), 33);
 
     processor.getInputMeter().show (1.0f);
-    display.timerCallback();
+    display.tick();
     EXPECT_FLOAT_EQ (display.getLevel(), 0.3f);
     EXPECT_FLOAT_EQ (display.getTime(), 0.033333335f);
 
     processor.getInputMeter().show (0.0f);
-    display.timerCallback();
+    display.tick();
     EXPECT_FLOAT_EQ (display.getLevel(), 0.3f * 0.925f);
     EXPECT_FLOAT_EQ (display.getTime(), 0.033333335f + 0.033333335f);
 }
@@ -184,7 +221,7 @@ TEST_F (LifecycleComponent, CocoonClosedWithShimmerOffAndFigureAloneAtFullAmount
     set (ParamIDs::shimmerEnabled, 1.0f);
     set (ParamIDs::shimmerAmount, 100.0f);
     for (int i = 0; i < 5; ++i)
-        display.timerCallback();
+        display.tick();
     image = render();
     centre = image.getPixelAt (305, 283);
     EXPECT_EQ (centre.getAlpha(), 255);

@@ -18,6 +18,19 @@ namespace lifecycle
         return x * x * (3.0f - 2.0f * x);
     }
 
+    bool TickPacer::tickDue (double nowMs) noexcept
+    {
+        // A refresh may arrive a little before its nominal time; a tick that early still counts.
+        constexpr double refreshJitterMs = 2.0;
+
+        if (nowMs + refreshJitterMs < nextTickMs)
+            return false;
+
+        const bool farBehind = nextTickMs < 0.0 || nowMs - nextTickMs >= tickMs;
+        nextTickMs = farBehind ? nowMs + tickMs : nextTickMs + tickMs;
+        return true;
+    }
+
     int roundHalfEven (float x) noexcept
     {
         const float lower = std::floor (x);
@@ -195,44 +208,292 @@ namespace
     }
 }
 
+namespace
+{
+    // Extra room around a shape's outline for its stroke and the edge pixels the
+    // anti-aliasing touches.
+    constexpr float strokeAndEdgeMargin = 3.0f;
+
+    // How far a stroke's mitred corner may reach past its path, in stroke widths.
+    constexpr float mitreReach = 4.0f;
+
+    constexpr float rippleStroke = 0.75f;
+    constexpr float waveStroke = 0.9f;
+    constexpr float rippleMargin = mitreReach * rippleStroke + strokeAndEdgeMargin;
+    constexpr float waveMargin = mitreReach * waveStroke + strokeAndEdgeMargin;
+
+    // The input meter's track at the top left.
+    const juce::Rectangle<float> meterTrack { 119.0f, 21.0f, 47.0f, 2.0f };
+
+    // Text boxes get extra room: a glyph may reach past the box it is laid out in.
+    constexpr float textMargin = 8.0f;
+
+    bool touches (juce::Graphics& g, juce::Rectangle<float> area, float margin)
+    {
+        return ! area.isEmpty() && g.clipRegionIntersects (area.expanded (margin).getSmallestIntegerContainer());
+    }
+
+    // Narrows the clip to a part's own area before it is drawn. The window's repaint region is
+    // a list of rectangles, and every shape filled within a list pays for each gap in it; a
+    // part's area is a single rectangle that holds all the part's pixels.
+    bool clipToPart (juce::Graphics& g, juce::Rectangle<float> area, float margin)
+    {
+        return ! area.isEmpty() && g.reduceClipRegion (area.expanded (margin).getSmallestIntegerContainer());
+    }
+
+    std::atomic<float>* valueOf (juce::AudioProcessorValueTreeState& parameters, const char* id)
+    {
+        return parameters.getRawParameterValue (id);
+    }
+
+    float load (const std::atomic<float>* value) noexcept
+    {
+        return value != nullptr ? value->load() : 0.0f;
+    }
+
+    constexpr float bands[6][2] = { { 34.0f, -100.0f }, { 39.88f, -58.0f }, { 45.76f, -16.0f },
+                                    { 44.36f, 26.0f },  { 38.48f, 68.0f },  { 32.6f, 110.0f } };
+    constexpr float cocoonSides[2] = { -1.0f, 1.0f };
+}
+
 LifecycleDisplay::LifecycleDisplay (HalcyneAudioProcessor& p)
     : processor (p),
-      parameters (p.parameters)
+      // Ticks ride on the window's refresh rather than a timer: the refresh wakes the message
+      // thread anyway, and a second wake-up source at another rate costs more than the frame.
+      refresh (this, [this]
+      {
+          if (pacer.tickDue (juce::Time::getMillisecondCounterHiRes()))
+              tick();
+      })
 {
+    auto& parameters = p.parameters;
+    values.reverbEnabled    = valueOf (parameters, ParamIDs::reverbEnabled);
+    values.reverbSize       = valueOf (parameters, ParamIDs::reverbSize);
+    values.reverbModulation = valueOf (parameters, ParamIDs::reverbModulation);
+    values.reverbDamping    = valueOf (parameters, ParamIDs::reverbDamping);
+    values.reverbDecay      = valueOf (parameters, ParamIDs::reverbDecay);
+    values.shimmerEnabled   = valueOf (parameters, ParamIDs::shimmerEnabled);
+    values.shimmerAmount    = valueOf (parameters, ParamIDs::shimmerAmount);
+    values.delayEnabled     = valueOf (parameters, ParamIDs::delayEnabled);
+    values.delayTimeMs      = valueOf (parameters, ParamIDs::delayTimeMs);
+    values.delayFeedback    = valueOf (parameters, ParamIDs::delayFeedback);
+    values.delayMix         = valueOf (parameters, ParamIDs::delayMix);
+
+    inputs = readInputs();
+    frame = buildFrame (inputs, 0.0f, 0.0f);
+
     setInterceptsMouseClicks (false, false);
     setTitle ("Audio-reactive halcyne display");
-    startTimer (33);
 }
 
-LifecycleDisplay::~LifecycleDisplay()
+LifecycleDisplay::~LifecycleDisplay() = default;
+
+LifecycleDisplay::Inputs LifecycleDisplay::readInputs() const noexcept
 {
-    stopTimer();
+    Inputs in;
+    in.level = level;
+    in.time = time;
+    in.reverbEnabled = load (values.reverbEnabled) > 0.5f;
+    in.reverbSize = load (values.reverbSize);
+    in.reverbModulation = load (values.reverbModulation);
+    in.reverbDamping = load (values.reverbDamping);
+    in.reverbDecay = load (values.reverbDecay);
+    in.shimmerAmount = load (values.shimmerEnabled) > 0.5f ? load (values.shimmerAmount) / 100.0f : 0.0f;
+    in.delayEnabled = load (values.delayEnabled) > 0.5f;
+    in.delayTimeMs = load (values.delayTimeMs);
+    in.delayFeedback = load (values.delayFeedback);
+    in.delayMix = load (values.delayMix);
+    return in;
 }
 
-float LifecycleDisplay::readParameter (const char* id) const noexcept
+LifecycleDisplay::Frame LifecycleDisplay::buildFrame (const Inputs& in, float w, float h)
 {
-    if (auto* raw = parameters.getRawParameterValue (id))
-        return raw->load();
-    return 0.0f;
+    using namespace lifecycle;
+
+    const float cx = w / 2.0f;
+    const float cy = h / 2.0f + 14.0f;
+    const float L = in.level;
+    const float t = in.time;
+
+    Frame f;
+
+    // Reverb ripples, outermost first
+    if (in.reverbEnabled)
+    {
+        const float size = in.reverbSize / 100.0f;
+        const float mod = in.reverbModulation / 100.0f;
+        const float damp = in.reverbDamping / 100.0f;
+        const int K = rippleCount (in.reverbDecay);
+
+        for (int i = K - 1; i >= 0; --i)
+        {
+            const float p = ripplePhase (t, mod, i, K);
+            Frame::Ripple ripple { makeRipple (cx, cy, rippleRadius (p, size), rippleTilt (t, mod, i)),
+                                   withAlpha (rgb (0x8a8fb4), rippleAlpha (p, L, damp)) };
+            f.ripplesArea = f.ripplesArea.getUnion (ripple.outline.getBounds().expanded (rippleMargin));
+            f.ripples.push_back (std::move (ripple));
+        }
+    }
+
+    // Signal wave
+    {
+        const float W = std::max (w - 30.0f, 0.0f);
+        const float H = std::max (h - 160.0f, 0.0f);
+        const float yb = 0.5f * H + 80.0f;
+        const float A = 18.0f * L + 4.0f;
+
+        f.wave.startNewSubPath (15.0f, yb);
+
+        for (int i = 1; i <= 92; ++i)
+        {
+            const float u = (float) i / 92.0f;
+            const float fi = (float) i;
+            f.wave.lineTo (15.0f + u * W,
+                           yb + std::sin (juce::MathConstants<float>::pi * u) * std::sin (0.46f * fi + 5.2f * t)
+                                  * A * (0.2f * std::sin (0.13f * fi + t) + 0.32f));
+        }
+
+        f.waveStart = 15.0f;
+        f.waveEnd = 15.0f + W;
+        f.waveBaseline = yb;
+        f.waveAlpha = 0.16f * L + 0.08f;
+        f.waveArea = f.wave.getBounds().expanded (waveMargin);
+    }
+
+    // The scene: echo ellipse, winged figure and cocoon, drawn scaled about the centre
+    f.stage = stageQuantities (in.shimmerAmount);
+    f.echo = echoPulse (in.delayEnabled, t, in.delayTimeMs, in.delayFeedback, in.delayMix);
+    f.scale = sceneScale (f.echo, L);
+
+    const float F = f.stage.F, q = f.stage.q, V = f.stage.V, k = f.stage.k;
+    juce::Rectangle<float> scene;
+
+    if (f.echo > 0.01f)
+    {
+        const float ew = 260.0f * (1.0f + 0.1f * f.echo);
+        const float eh = 330.0f * (1.0f + 0.1f * f.echo);
+        scene = scene.getUnion ({ cx - ew / 2.0f, cy - eh / 2.0f, ew, eh });
+    }
+
+    if (F > 0.0f)
+    {
+        const float bx = cx;
+        const float by = cy + 17.0f * (1.0f - F);
+        const float psi = juce::degreesToRadians ((1.0f - q) * 32.0f);
+        const float wingScale = 0.92f * q + 0.08f;
+
+        f.figureBase = { bx, by };
+        f.leftWing = makeWing ({ bx, by }, -1.0f, wingScale, psi);
+        f.rightWing = makeWing ({ bx, by }, 1.0f, wingScale, -psi);
+
+        f.body.startNewSubPath (bx, by - 45.0f);
+        f.body.lineTo (bx - 20.0f, by - 21.0f);
+        f.body.lineTo (bx - 13.0f, by + 169.0f);
+        f.body.lineTo (bx, by + 199.0f);
+        f.body.lineTo (bx + 13.0f, by + 169.0f);
+        f.body.lineTo (bx + 20.0f, by - 21.0f);
+        f.body.closeSubPath();
+
+        f.collar.startNewSubPath (bx - 13.0f, by - 22.0f);
+        f.collar.lineTo (bx - 6.0f, by - 28.0f);
+        f.collar.lineTo (bx, by - 22.0f);
+        f.collar.lineTo (bx + 6.0f, by - 28.0f);
+        f.collar.lineTo (bx + 13.0f, by - 22.0f);
+
+        for (const auto* wing : { &f.leftWing, &f.rightWing })
+            scene = scene.getUnion (wing->outline.getBounds()).getUnion (wing->veins.getBounds());
+
+        scene = scene.getUnion (f.body.getBounds())
+                     .getUnion (f.collar.getBounds())
+                     .getUnion ({ bx - 9.5f, by - 65.0f - 9.5f, 19.0f, 19.0f });
+    }
+
+    if (V > 0.01f)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            const float sigma = cocoonSides[side];
+            f.cocoonTransforms[side] = cocoonTransform (sigma, k, cx, cy);
+            f.cocoonHalves[side] = makeCocoonHalf (sigma);
+            f.cocoonHalves[side].applyTransform (f.cocoonTransforms[side]);
+            scene = scene.getUnion (f.cocoonHalves[side].getBounds());
+
+            for (const auto& band : bands)
+            {
+                const auto from = juce::Point<float> (0.0f, band[1]).transformedBy (f.cocoonTransforms[side]);
+                const auto to = juce::Point<float> (band[0] * sigma, band[1] + 3.0f * sigma).transformedBy (f.cocoonTransforms[side]);
+                scene = scene.getUnion (juce::Rectangle<float> (from, to));
+            }
+        }
+    }
+
+    if (! scene.isEmpty())
+        f.sceneArea = scene.expanded (mitreReach * 1.15f + strokeAndEdgeMargin)   // the widest stroke in the scene
+                           .transformedBy (juce::AffineTransform::scale (f.scale, f.scale, cx, cy));
+
+    f.meterWidth = std::max (47.0f * L, 0.0f);
+    return f;
 }
 
-void LifecycleDisplay::timerCallback()
+bool LifecycleDisplay::sceneMatches (const Frame& a, const Frame& b) noexcept
+{
+    const bool echoMatches = a.echo == b.echo || (a.echo <= 0.01f && b.echo <= 0.01f);
+
+    return echoMatches && a.scale == b.scale
+        && a.stage.F == b.stage.F && a.stage.q == b.stage.q && a.stage.V == b.stage.V && a.stage.k == b.stage.k;
+}
+
+juce::RectangleList<int> LifecycleDisplay::advance()
 {
     level = lifecycle::levelFollowerStep (level, processor.getInputMeter().read());
     time += lifecycle::tickSeconds;
+
+    const auto next = readInputs();
+    auto nextFrame = buildFrame (next, (float) getWidth(), (float) getHeight());
+
+    juce::RectangleList<int> changed;
+    const auto include = [&changed] (juce::Rectangle<float> before, juce::Rectangle<float> after)
+    {
+        const auto area = before.getUnion (after);
+        if (! area.isEmpty())
+            changed.add (area.expanded (strokeAndEdgeMargin).getSmallestIntegerContainer());
+    };
+
+    // The ripples and the wave follow the clock, so they move on every tick.
+    include (frame.ripplesArea, nextFrame.ripplesArea);
+    include (frame.waveArea, nextFrame.waveArea);
+
+    if (! sceneMatches (frame, nextFrame))
+        include (frame.sceneArea, nextFrame.sceneArea);
+
+    if (frame.meterWidth != nextFrame.meterWidth)
+        include (meterTrack, meterTrack);
+
+    inputs = next;
+    frame = std::move (nextFrame);
+    return changed;
+}
+
+void LifecycleDisplay::tick()
+{
+    for (const auto& area : advance())
+        repaint (area);
+
+    if (onFrame != nullptr)
+        onFrame();
+}
+
+void LifecycleDisplay::resized()
+{
+    frame = buildFrame (inputs, (float) getWidth(), (float) getHeight());
     repaint();
 }
 
 void LifecycleDisplay::paint (juce::Graphics& g)
 {
-    using namespace lifecycle;
-
     const float w = (float) getWidth();
-    const float h = (float) getHeight();
     const float cx = w / 2.0f;
-    const float cy = h / 2.0f + 14.0f;
-    const float L = level;
-    const float t = time;
+    const float cy = (float) getHeight() / 2.0f + 14.0f;
 
     const auto cyan = HalcyneLookAndFeel::cyan;
     const auto violet = HalcyneLookAndFeel::violet;
@@ -242,179 +503,176 @@ void LifecycleDisplay::paint (juce::Graphics& g)
     const auto textDim = HalcyneLookAndFeel::textDim;
 
     // 1. Reverb ripples
-    if (readParameter (ParamIDs::reverbEnabled) > 0.5f)
+    for (const auto& ripple : frame.ripples)
     {
-        const float size = readParameter (ParamIDs::reverbSize) / 100.0f;
-        const float mod = readParameter (ParamIDs::reverbModulation) / 100.0f;
-        const float damp = readParameter (ParamIDs::reverbDamping) / 100.0f;
-        const int K = rippleCount (readParameter (ParamIDs::reverbDecay));
+        juce::Graphics::ScopedSaveState part (g);
+        if (! clipToPart (g, ripple.outline.getBounds(), rippleMargin))
+            continue;
 
-        for (int i = K - 1; i >= 0; --i)
-        {
-            const float p = ripplePhase (t, mod, i, K);
-            const auto ripple = makeRipple (cx, cy, rippleRadius (p, size), rippleTilt (t, mod, i));
-
-            g.setColour (withAlpha (rgb (0x8a8fb4), rippleAlpha (p, L, damp)));
-            g.strokePath (ripple, juce::PathStrokeType (0.75f));
-        }
+        g.setColour (ripple.colour);
+        g.strokePath (ripple.outline, juce::PathStrokeType (rippleStroke));
     }
 
     // 2. Signal wave
+    if (juce::Graphics::ScopedSaveState part (g); clipToPart (g, frame.waveArea, 0.0f))
     {
-        const float W = std::max (w - 30.0f, 0.0f);
-        const float H = std::max (h - 160.0f, 0.0f);
-        const float yb = 0.5f * H + 80.0f;
-        const float A = 18.0f * L + 4.0f;
-
-        juce::Path wave;
-        wave.startNewSubPath (15.0f, yb);
-
-        for (int i = 1; i <= 92; ++i)
-        {
-            const float u = (float) i / 92.0f;
-            const float fi = (float) i;
-            wave.lineTo (15.0f + u * W,
-                         yb + std::sin (juce::MathConstants<float>::pi * u) * std::sin (0.46f * fi + 5.2f * t)
-                                * A * (0.2f * std::sin (0.13f * fi + t) + 0.32f));
-        }
-
-        const float a = 0.16f * L + 0.08f;
-        juce::ColourGradient gradient (withAlpha (cyan, 0.0f), 15.0f, yb,
-                                       withAlpha (violet, 0.0f), 15.0f + W, yb, false);
+        const float yb = frame.waveBaseline;
+        const float a = frame.waveAlpha;
+        juce::ColourGradient gradient (withAlpha (cyan, 0.0f), frame.waveStart, yb,
+                                       withAlpha (violet, 0.0f), frame.waveEnd, yb, false);
         gradient.addColour (0.28, withAlpha (cyan, a));
         gradient.addColour (0.7, withAlpha (violet, a));
         g.setGradientFill (gradient);
-        g.strokePath (wave, juce::PathStrokeType (0.9f));
+        g.strokePath (frame.wave, juce::PathStrokeType (waveStroke));
     }
 
-    // 3. Stage quantities
-    const float amount = readParameter (ParamIDs::shimmerEnabled) > 0.5f
-                           ? readParameter (ParamIDs::shimmerAmount) / 100.0f : 0.0f;
-    const auto sq = stageQuantities (amount);
-    const float F = sq.F, q = sq.q, V = sq.V, k = sq.k;
+    // 3. The scaled scene
+    const float F = frame.stage.F, q = frame.stage.q, V = frame.stage.V;
+    const float e = frame.echo;
 
-    const float e = echoPulse (readParameter (ParamIDs::delayEnabled) > 0.5f, t,
-                               readParameter (ParamIDs::delayTimeMs),
-                               readParameter (ParamIDs::delayFeedback),
-                               readParameter (ParamIDs::delayMix));
-
-    // 4. Scaled scene
+    if (juce::Graphics::ScopedSaveState part (g); clipToPart (g, frame.sceneArea, 0.0f))
     {
-        juce::Graphics::ScopedSaveState saved (g);
-        const float s = sceneScale (e, L);
-        g.addTransform (juce::AffineTransform::scale (s, s, cx, cy));
+        const auto sceneTransform = juce::AffineTransform::scale (frame.scale, frame.scale, cx, cy);
 
-        // 5. Echo ellipse
+        // Each shape is drawn with the clip narrowed to its own area first: a filled shape
+        // costs every row of the clip it is filled in, and the shapes are much smaller than
+        // the scene. The area is taken in pixels, before the scene's scaling, so that the clip
+        // stays on whole pixels.
+        const auto inScene = [&g, &sceneTransform] (juce::Rectangle<float> shape, float strokeWidth, auto&& draw)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            const auto area = shape.expanded (mitreReach * strokeWidth + strokeAndEdgeMargin)
+                                   .transformedBy (sceneTransform)
+                                   .getSmallestIntegerContainer();
+
+            if (g.reduceClipRegion (area))
+            {
+                g.addTransform (sceneTransform);
+                draw();
+            }
+        };
+
+        // Echo ellipse
         if (e > 0.01f)
         {
             const float ew = 260.0f * (1.0f + 0.1f * e);
             const float eh = 330.0f * (1.0f + 0.1f * e);
-            g.setColour (withAlpha (cyan, 0.055f * e));
-            g.drawEllipse (cx - ew / 2.0f, cy - eh / 2.0f, ew, eh, 0.7f);
+            inScene ({ cx - ew / 2.0f, cy - eh / 2.0f, ew, eh }, 0.7f, [&]
+            {
+                g.setColour (withAlpha (cyan, 0.055f * e));
+                g.drawEllipse (cx - ew / 2.0f, cy - eh / 2.0f, ew, eh, 0.7f);
+            });
         }
 
-        // 6. Winged figure
+        // Winged figure
         if (F > 0.0f)
         {
-            const float bx = cx;
-            const float by = cy + 17.0f * (1.0f - F);
-            const float psi = juce::degreesToRadians ((1.0f - q) * 32.0f);
-            const float wingScale = 0.92f * q + 0.08f;
+            const float bx = frame.figureBase.x;
+            const float by = frame.figureBase.y;
+            const juce::ColourGradient wingFill (withAlpha (rgb (0x40235e), 0.54f * F), bx, by - 100.0f,
+                                                withAlpha (rgb (0x07090d), 0.92f * F), bx, by + 125.0f, false);
+            const auto outlineColour = withAlpha (violetHot, (0.18f + 0.3f * q) * F);
+            const auto veinColour = withAlpha (textPrimary, (0.1f + 0.3f * q) * F);
+            const auto bodyLineColour = withAlpha (textPrimary, 0.46f * F);
 
-            const auto left = makeWing ({ bx, by }, -1.0f, wingScale, psi);
-            const auto right = makeWing ({ bx, by }, 1.0f, wingScale, -psi);
+            for (const auto* wing : { &frame.leftWing, &frame.rightWing })
+                inScene (wing->outline.getBounds(), 0.0f, [&] { g.setGradientFill (wingFill); g.fillPath (wing->outline); });
 
-            g.setGradientFill (juce::ColourGradient (withAlpha (rgb (0x40235e), 0.54f * F), bx, by - 100.0f,
-                                                     withAlpha (rgb (0x07090d), 0.92f * F), bx, by + 125.0f, false));
-            g.fillPath (left.outline);
-            g.fillPath (right.outline);
+            for (const auto* wing : { &frame.leftWing, &frame.rightWing })
+                inScene (wing->outline.getBounds(), 1.15f, [&] { g.setColour (outlineColour); g.strokePath (wing->outline, juce::PathStrokeType (1.15f)); });
 
-            g.setColour (withAlpha (violetHot, (0.18f + 0.3f * q) * F));
-            g.strokePath (left.outline, juce::PathStrokeType (1.15f));
-            g.strokePath (right.outline, juce::PathStrokeType (1.15f));
+            for (const auto* wing : { &frame.leftWing, &frame.rightWing })
+                inScene (wing->veins.getBounds(), 0.72f, [&] { g.setColour (veinColour); g.strokePath (wing->veins, juce::PathStrokeType (0.72f)); });
 
-            g.setColour (withAlpha (textPrimary, (0.1f + 0.3f * q) * F));
-            g.strokePath (left.veins, juce::PathStrokeType (0.72f));
-            g.strokePath (right.veins, juce::PathStrokeType (0.72f));
+            inScene (frame.body.getBounds(), 0.0f, [&] { g.setColour (withAlpha (rgb (0x202631), F)); g.fillPath (frame.body); });
+            inScene (frame.body.getBounds(), 0.9f, [&] { g.setColour (bodyLineColour); g.strokePath (frame.body, juce::PathStrokeType (0.9f)); });
 
-            juce::Path body;
-            body.startNewSubPath (bx, by - 45.0f);
-            body.lineTo (bx - 20.0f, by - 21.0f);
-            body.lineTo (bx - 13.0f, by + 169.0f);
-            body.lineTo (bx, by + 199.0f);
-            body.lineTo (bx + 13.0f, by + 169.0f);
-            body.lineTo (bx + 20.0f, by - 21.0f);
-            body.closeSubPath();
+            const juce::Rectangle<float> head (bx - 9.5f, by - 65.0f - 9.5f, 19.0f, 19.0f);
+            inScene (head, 1.0f, [&] { g.setColour (bodyLineColour); g.drawEllipse (head.getX(), head.getY(), 19.0f, 19.0f, 1.0f); });
 
-            g.setColour (withAlpha (rgb (0x202631), F));
-            g.fillPath (body);
-            g.setColour (withAlpha (textPrimary, 0.46f * F));
-            g.strokePath (body, juce::PathStrokeType (0.9f));
-
-            g.drawEllipse (bx - 9.5f, by - 65.0f - 9.5f, 19.0f, 19.0f, 1.0f);
-
-            juce::Path collar;
-            collar.startNewSubPath (bx - 13.0f, by - 22.0f);
-            collar.lineTo (bx - 6.0f, by - 28.0f);
-            collar.lineTo (bx, by - 22.0f);
-            collar.lineTo (bx + 6.0f, by - 28.0f);
-            collar.lineTo (bx + 13.0f, by - 22.0f);
-            g.setColour (withAlpha (textPrimary, 0.58f * F));
-            g.strokePath (collar, juce::PathStrokeType (1.0f));
+            inScene (frame.collar.getBounds(), 1.0f, [&] { g.setColour (withAlpha (textPrimary, 0.58f * F)); g.strokePath (frame.collar, juce::PathStrokeType (1.0f)); });
         }
 
-        // 7. Cocoon
+        // Cocoon
         if (V > 0.01f)
         {
-            static constexpr float bands[6][2] = { { 34.0f, -100.0f }, { 39.88f, -58.0f }, { 45.76f, -16.0f },
-                                                   { 44.36f, 26.0f },  { 38.48f, 68.0f },  { 32.6f, 110.0f } };
-
-            for (float sigma : { -1.0f, 1.0f })
+            for (int side = 0; side < 2; ++side)
             {
-                const auto transform = cocoonTransform (sigma, k, cx, cy);
-                auto half = makeCocoonHalf (sigma);
-                half.applyTransform (transform);
+                const float sigma = cocoonSides[side];
+                const auto& transform = frame.cocoonTransforms[side];
+                const auto& half = frame.cocoonHalves[side];
 
-                g.setGradientFill (juce::ColourGradient (withAlpha (rgb (0x29303b), 0.82f * V), cx - 55.0f, cy,
-                                                         withAlpha (rgb (0x080a0f), 0.96f * V), cx + 55.0f, cy, false));
-                g.fillPath (half);
-
-                g.setColour (withAlpha (sigma < 0.0f ? cyanHot : violetHot, 0.52f * V));
-                g.strokePath (half, juce::PathStrokeType (1.1f));
-
-                g.setColour (withAlpha (textDim, 0.19f * V));
-                for (const auto& band : bands)
+                inScene (half.getBounds(), 0.0f, [&]
                 {
-                    const auto from = juce::Point<float> (0.0f, band[1]).transformedBy (transform);
-                    const auto to = juce::Point<float> (band[0] * sigma, band[1] + 3.0f * sigma).transformedBy (transform);
-                    g.drawLine (from.x, from.y, to.x, to.y, 0.65f);
+                    g.setGradientFill (juce::ColourGradient (withAlpha (rgb (0x29303b), 0.82f * V), cx - 55.0f, cy,
+                                                             withAlpha (rgb (0x080a0f), 0.96f * V), cx + 55.0f, cy, false));
+                    g.fillPath (half);
+                });
+
+                inScene (half.getBounds(), 1.1f, [&]
+                {
+                    g.setColour (withAlpha (sigma < 0.0f ? cyanHot : violetHot, 0.52f * V));
+                    g.strokePath (half, juce::PathStrokeType (1.1f));
+                });
+
+                juce::Rectangle<float> bandArea;
+                juce::Line<float> lines[std::size (bands)];
+
+                for (size_t b = 0; b < std::size (bands); ++b)
+                {
+                    const auto from = juce::Point<float> (0.0f, bands[b][1]).transformedBy (transform);
+                    const auto to = juce::Point<float> (bands[b][0] * sigma, bands[b][1] + 3.0f * sigma).transformedBy (transform);
+                    lines[b] = { from, to };
+                    bandArea = bandArea.getUnion (juce::Rectangle<float> (from, to));
                 }
+
+                inScene (bandArea, 0.65f, [&]
+                {
+                    g.setColour (withAlpha (textDim, 0.19f * V));
+                    for (const auto& line : lines)
+                        g.drawLine (line.getStartX(), line.getStartY(), line.getEndX(), line.getEndY(), 0.65f);
+                });
             }
         }
     }
 
-    // 8. Texts and meter
-    g.setGradientFill (juce::ColourGradient (textPrimary, 170.0f, 0.0f, violetHot, 430.0f, 0.0f, false));
-    g.setFont (Fonts::title (30.0f));
-    g.drawText ("HALCYNE", juce::Rectangle<float> (90.0f, 18.0f, w - 180.0f, 34.0f), juce::Justification::centred, true);
+    // 4. Texts and meter
+    const juce::Rectangle<float> titleArea (90.0f, 18.0f, w - 180.0f, 34.0f);
+    if (touches (g, titleArea, textMargin))
+    {
+        g.setGradientFill (juce::ColourGradient (textPrimary, 170.0f, 0.0f, violetHot, 430.0f, 0.0f, false));
+        g.setFont (Fonts::title (30.0f));
+        g.drawText ("HALCYNE", titleArea, juce::Justification::centred, true);
+    }
 
-    g.setColour (juce::Colour (0xff727b89));
-    g.setFont (Fonts::uiMedium (10.0f));
-    g.drawText ("S P E C T R A L   T R A N S F O R M A T I O N   E N G I N E",
-                juce::Rectangle<float> (90.0f, 51.0f, w - 180.0f, 16.0f), juce::Justification::centred, true);
+    const juce::Rectangle<float> subtitleArea (90.0f, 51.0f, w - 180.0f, 16.0f);
+    if (touches (g, subtitleArea, textMargin))
+    {
+        g.setColour (juce::Colour (0xff727b89));
+        g.setFont (Fonts::uiMedium (10.0f));
+        g.drawText ("S P E C T R A L   T R A N S F O R M A T I O N   E N G I N E",
+                    subtitleArea, juce::Justification::centred, true);
+    }
 
-    g.setColour (cyan.withAlpha ((juce::uint8) 0x9e));
-    g.fillEllipse (16.0f, 20.0f, 4.0f, 4.0f);
+    const juce::Rectangle<float> signalLabelArea (14.0f, 14.0f, 100.0f, 16.0f);   // the dot and its label
+    if (touches (g, signalLabelArea, textMargin))
+    {
+        g.setColour (cyan.withAlpha ((juce::uint8) 0x9e));
+        g.fillEllipse (16.0f, 20.0f, 4.0f, 4.0f);
 
-    g.setColour (juce::Colour (0xff596371));
-    g.setFont (Fonts::numeric (9.0f));
-    g.drawText ("INTERNAL SIGNAL", juce::Rectangle<float> (26.0f, 14.0f, 88.0f, 16.0f),
-                juce::Justification::centredLeft, true);
+        g.setColour (juce::Colour (0xff596371));
+        g.setFont (Fonts::numeric (9.0f));
+        g.drawText ("INTERNAL SIGNAL", juce::Rectangle<float> (26.0f, 14.0f, 88.0f, 16.0f),
+                    juce::Justification::centredLeft, true);
+    }
 
-    g.setColour (juce::Colour (0xff171b22));
-    g.fillRoundedRectangle (119.0f, 21.0f, 47.0f, 2.0f, 1.0f);
-    g.setColour (cyan.withAlpha ((juce::uint8) 0x75));
-    g.fillRoundedRectangle (119.0f, 21.0f, std::max (47.0f * L, 0.0f), 2.0f, 1.0f);
+    if (touches (g, meterTrack, strokeAndEdgeMargin))
+    {
+        g.setColour (juce::Colour (0xff171b22));
+        g.fillRoundedRectangle (meterTrack, 1.0f);
+        g.setColour (cyan.withAlpha ((juce::uint8) 0x75));
+        g.fillRoundedRectangle (meterTrack.withWidth (frame.meterWidth), 1.0f);
+    }
 }
 
 } // namespace halcyne

@@ -41,60 +41,17 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
     addAndMakeVisible (presetBar);
     addAndMakeVisible (signalChainView);
 
+    // The cards follow the animation's clock rather than a timer of their own.
+    lifecycleDisplay.onFrame = [this] { signalChainView.repaintIfChanged(); };
+
     bypassButton.setClickingTogglesState (true);
     bypassButton.getProperties().set (HalcyneLookAndFeel::chromeButtonProperty, true);
     addAndMakeVisible (bypassButton);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         processorRef.parameters, ParamIDs::bypass, bypassButton);
 
-    // Rhythm gate
-    gateEnabledToggle      = addToggle (ParamIDs::gateEnabled,       {},            false);
-    gateSyncToggle         = addToggle (ParamIDs::gateSync,          "Sync",        false);
-    gateAutoPanToggle      = addToggle (ParamIDs::gateAutoPan,       "Auto-Pan",    false);
-    gateSineShapeToggle    = addToggle (ParamIDs::gateSineShape,     "Sine",        false);
-    gateGatedEnabledToggle = addToggle (ParamIDs::gateGatedEnabled,  "Gated",       false);
-    gateDivisionCombo      = addCombo  (ParamIDs::gateDivision,      {});
-    gateRateKnob           = addKnob   (ParamIDs::gateRateHz,        "Rate",        false);
-    gateDepthKnob          = addKnob   (ParamIDs::gateDepth,         "Depth",       false);
-    gateSmoothKnob         = addKnob   (ParamIDs::gateSmooth,        "Smooth",      false);
-    gatePulseWidthKnob     = addKnob   (ParamIDs::gatePulseWidth,    "Width",       false);
-    gateAutoPanAmountKnob  = addKnob   (ParamIDs::gateAutoPanAmount, "Pan Amount",  false);
-
-    // Delay
-    delayEnabledToggle      = addToggle (ParamIDs::delayEnabled,        {},            false);
-    delaySyncToggle         = addToggle (ParamIDs::delaySync,           "Sync",        false);
-    delayPingPongToggle     = addToggle (ParamIDs::delayPingPong,       "Ping-Pong",   false);
-    delayTapeModeToggle     = addToggle (ParamIDs::delayTapeMode,       "Tape",        false);
-    delayDivisionCombo      = addCombo  (ParamIDs::delayDivision,       {});
-    delayTimeKnob           = addKnob   (ParamIDs::delayTimeMs,         "Time",        false);
-    delayFeedbackKnob       = addKnob   (ParamIDs::delayFeedback,       "Feedback",    false);
-    delayMixKnob            = addKnob   (ParamIDs::delayMix,            "Mix",         false);
-    delayTapeWowFlutterKnob = addKnob   (ParamIDs::delayTapeWowFlutter, "Wow/Flutter", false);
-    delayTapeSaturationKnob = addKnob   (ParamIDs::delayTapeSaturation, "Saturation",  false);
-    delayLowCutKnob         = addKnob   (ParamIDs::delayLowCutHz,       "Low Cut",     false);
-    delayHighCutKnob        = addKnob   (ParamIDs::delayHighCutHz,      "High Cut",    false);
-
-    // Reverb
-    reverbEnabledToggle  = addToggle (ParamIDs::reverbEnabled,    {},           false);
-    reverbSizeKnob       = addKnob   (ParamIDs::reverbSize,       "Size",       false);
-    reverbDecayKnob      = addKnob   (ParamIDs::reverbDecay,      "Decay",      false);
-    reverbDampingKnob    = addKnob   (ParamIDs::reverbDamping,    "Damping",    false);
-    reverbPreDelayKnob   = addKnob   (ParamIDs::reverbPreDelayMs, "Pre-Delay",  false);
-    reverbModulationKnob = addKnob   (ParamIDs::reverbModulation, "Modulation", false);
-    reverbMixKnob        = addKnob   (ParamIDs::reverbMix,        "Mix",        false);
-
-    // Shimmer: violet throughout
-    shimmerEnabledToggle = addToggle (ParamIDs::shimmerEnabled,   {},          true);
-    shimmerAirAmountKnob = addKnob   (ParamIDs::shimmerAirAmount, "Air",       true);
-    shimmerAmountKnob    = addKnob   (ParamIDs::shimmerAmount,    "Amount",    true);
-    shimmerCharacterKnob = addKnob   (ParamIDs::shimmerCharacter, "Character", true);
-    shimmerSpaceKnob     = addKnob   (ParamIDs::shimmerSpace,     "Space",     true);
-    shimmerMixKnob       = addKnob   (ParamIDs::shimmerMix,       "Mix",       true);
-
-    // Master
-    inputGainKnob  = addKnob (ParamIDs::inputGain,  "Input",  false);
-    masterMixKnob  = addKnob (ParamIDs::masterMix,  "Mix",    true);
-    outputGainKnob = addKnob (ParamIDs::outputGain, "Output", false);
+    for (const auto& place : layout::controls)
+        addAndMakeVisible (controls.add (createControl (place).release()));
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
@@ -107,31 +64,45 @@ HalcyneAudioProcessorEditor::~HalcyneAudioProcessorEditor()
 }
 
 //==============================================================================
-ParameterKnob* HalcyneAudioProcessorEditor::addKnob (const juce::String& parameterID,
-                                                     const juce::String& caption, bool violetAccent)
+std::unique_ptr<juce::Component> HalcyneAudioProcessorEditor::createControl (const layout::ControlPlace& place)
 {
-    auto* knob = knobs.add (new ParameterKnob (processorRef.parameters, parameterID, caption, violetAccent));
-    addAndMakeVisible (knob);
-    return knob;
-}
+    auto& state = processorRef.parameters;
 
-ParameterToggle* HalcyneAudioProcessorEditor::addToggle (const juce::String& parameterID,
-                                                         const juce::String& caption, bool violetAccent)
-{
-    auto* toggle = toggles.add (new ParameterToggle (processorRef.parameters, parameterID, caption, violetAccent));
-    addAndMakeVisible (toggle);
-    return toggle;
-}
-
-ParameterCombo* HalcyneAudioProcessorEditor::addCombo (const juce::String& parameterID, const juce::String& caption)
-{
-    auto* combo = combos.add (new ParameterCombo (processorRef.parameters, parameterID, caption));
-    addAndMakeVisible (combo);
-    return combo;
+    switch (place.kind)
+    {
+        case layout::ControlKind::knob:
+            return std::make_unique<ParameterKnob> (state, place.parameterID, place.caption, place.violetAccent);
+        case layout::ControlKind::toggle:
+            return std::make_unique<ParameterToggle> (state, place.parameterID, place.caption, place.violetAccent);
+        case layout::ControlKind::choice:
+        default:
+            return std::make_unique<ParameterCombo> (state, place.parameterID, place.caption);
+    }
 }
 
 //==============================================================================
 void HalcyneAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // The panel never changes, and the animation repaints parts of it 30 times a second: at
+    // one device pixel per point it is drawn once and copied from then on. Other scales draw
+    // it afresh, so that it is never resampled.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        paintPanel (g);
+        return;
+    }
+
+    if (! panelImage.isValid())
+    {
+        panelImage = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true);
+        juce::Graphics panelGraphics (panelImage);
+        paintPanel (panelGraphics);
+    }
+
+    g.drawImageAt (panelImage, 0, 0);
+}
+
+void HalcyneAudioProcessorEditor::paintPanel (juce::Graphics& g)
 {
     using juce::Rectangle;
     const auto left = juce::Justification::centredLeft;
@@ -207,55 +178,15 @@ void HalcyneAudioProcessorEditor::paint (juce::Graphics& g)
 
 void HalcyneAudioProcessorEditor::resized()
 {
-    // Fixed positions; the background picture's panels frame these groups.
-    gateEnabledToggle      ->setBounds (257, 103, 31, 20);
-    gateSyncToggle         ->setBounds (29, 150, 63, 22);
-    gateAutoPanToggle      ->setBounds (29, 367, 91, 22);
-    gateSineShapeToggle    ->setBounds (29, 229, 67, 22);
-    gateGatedEnabledToggle ->setBounds (29, 276, 67, 22);
-    gateDivisionCombo      ->setBounds (96, 149, 72, 25);
-    gateRateKnob           ->setBounds (171, 143, 54, 70);
-    gateDepthKnob          ->setBounds (234, 143, 54, 70);
-    gateSmoothKnob         ->setBounds (126, 266, 58, 70);
-    gatePulseWidthKnob     ->setBounds (205, 266, 58, 70);
-    gateAutoPanAmountKnob  ->setBounds (131, 350, 64, 66);
+    panelImage = {};
 
-    delayEnabledToggle      ->setBounds (257, 434, 31, 20);
-    delaySyncToggle         ->setBounds (29, 464, 63, 22);
-    delayPingPongToggle     ->setBounds (99, 464, 91, 22);
-    delayTapeModeToggle     ->setBounds (197, 464, 69, 22);
-    delayDivisionCombo      ->setBounds (29, 493, 72, 25);
-    delayTimeKnob           ->setBounds (26, 524, 58, 78);
-    delayFeedbackKnob       ->setBounds (93, 524, 58, 78);
-    delayMixKnob            ->setBounds (160, 524, 58, 78);
-    delayTapeWowFlutterKnob ->setBounds (227, 524, 58, 78);
-    delayTapeSaturationKnob ->setBounds (26, 612, 58, 78);
-    delayLowCutKnob         ->setBounds (93, 612, 58, 78);
-    delayHighCutKnob        ->setBounds (160, 612, 58, 78);
+    for (int i = 0; i < controls.size(); ++i)
+        controls[i]->setBounds (layout::controls[(size_t) i].bounds);
 
-    reverbEnabledToggle  ->setBounds (1165, 103, 31, 20);
-    reverbSizeKnob       ->setBounds (939, 151, 66, 78);
-    reverbDecayKnob      ->setBounds (1018, 151, 66, 78);
-    reverbDampingKnob    ->setBounds (1097, 151, 66, 78);
-    reverbPreDelayKnob   ->setBounds (939, 247, 66, 78);
-    reverbModulationKnob ->setBounds (1018, 247, 66, 78);
-    reverbMixKnob        ->setBounds (1097, 247, 66, 78);
-
-    shimmerEnabledToggle ->setBounds (1165, 434, 31, 20);
-    shimmerAirAmountKnob ->setBounds (932, 540, 58, 60);
-    shimmerAmountKnob    ->setBounds (932, 466, 58, 60);
-    shimmerCharacterKnob ->setBounds (1000, 466, 58, 60);
-    shimmerSpaceKnob     ->setBounds (1068, 466, 58, 60);
-    shimmerMixKnob       ->setBounds (1136, 466, 58, 60);
-
-    inputGainKnob  ->setBounds (449, 648, 64, 80);
-    masterMixKnob  ->setBounds (578, 648, 64, 80);
-    outputGainKnob ->setBounds (707, 648, 64, 80);
-
-    bypassButton.setBounds (1092, 24, 78, 30);
-    presetBar.setBounds (650, 24, 297, 30);
-    lifecycleDisplay.setBounds (309, 89, 602, 539);
-    signalChainView.setBounds (378, 582, 464, 35);
+    bypassButton.setBounds (layout::bypassButton);
+    presetBar.setBounds (layout::presetBar);
+    lifecycleDisplay.setBounds (layout::animation);
+    signalChainView.setBounds (layout::stageTrain);
 }
 
 } // namespace halcyne

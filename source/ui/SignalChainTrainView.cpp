@@ -11,24 +11,36 @@ namespace halcyne
 
 namespace
 {
-    bool switchIsOn (juce::AudioProcessorValueTreeState& parameters, const char* id)
+    bool switchIsOn (const std::atomic<float>* value) noexcept
     {
-        if (auto* raw = parameters.getRawParameterValue (id))
-            return raw->load() > 0.5f;
-        return false;
+        return value != nullptr && value->load() > 0.5f;
     }
 }
 
 SignalChainTrainView::SignalChainTrainView (HalcyneAudioProcessor& p)
     : processor (p),
+      shimmerEnabled (p.parameters.getRawParameterValue (ParamIDs::shimmerEnabled)),
+      reverbEnabled (p.parameters.getRawParameterValue (ParamIDs::reverbEnabled)),
       order (p.getStageOrder())
 {
+    shown = readShown();
     setInterceptsMouseClicks (true, false);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     setTitle (juce::CharPointer_UTF8 ("Signal processing order \xe2\x80\x94 drag stages to reorder"));
 }
 
 SignalChainTrainView::~SignalChainTrainView() = default;
+
+SignalChainTrainView::Shown SignalChainTrainView::readShown() const noexcept
+{
+    return { processor.getStageOrder(), switchIsOn (shimmerEnabled), switchIsOn (reverbEnabled) };
+}
+
+void SignalChainTrainView::repaintIfChanged()
+{
+    if (! (readShown() == shown))
+        repaint();
+}
 
 float SignalChainTrainView::getTrainX() const noexcept   { return ((float) getWidth() - trainWidth) / 2.0f; }
 float SignalChainTrainView::getCardY() const noexcept    { return ((float) getHeight() - cardHeight) / 2.0f; }
@@ -100,8 +112,10 @@ void SignalChainTrainView::mouseUp (const juce::MouseEvent&)
 //==============================================================================
 void SignalChainTrainView::paint (juce::Graphics& g)
 {
+    shown = readShown();
+
     if (dragIndex < 0)
-        order = processor.getStageOrder();
+        order = shown.order;
 
     const float w = (float) getWidth();
     const float h = (float) getHeight();
@@ -179,9 +193,7 @@ void SignalChainTrainView::paint (juce::Graphics& g)
             case StageId::delay: name = "DELAY"; break;
             case StageId::space:
             default:
-                name = switchIsOn (processor.parameters, ParamIDs::shimmerEnabled) ? "SHIMMER"
-                     : switchIsOn (processor.parameters, ParamIDs::reverbEnabled)  ? "REVERB"
-                                                                                   : "SPACE";
+                name = shown.shimmerOn ? "SHIMMER" : shown.reverbOn ? "REVERB" : "SPACE";
                 break;
         }
 

@@ -4,6 +4,8 @@
 
 #include "StageOrder.h"
 
+#include <atomic>
+
 namespace halcyne
 {
 
@@ -23,6 +25,11 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
+    /** Repaints the cards if the stored order or the space card's name ("SPACE", "REVERB",
+        "SHIMMER") changed since they were last painted, as after a preset load or a host's
+        automation. The editor calls it once per animation frame. */
+    void repaintIfChanged();
+
     // Card geometry
     static constexpr float cardWidth = 106.0f;
     static constexpr float cardHeight = 27.0f;
@@ -39,7 +46,25 @@ public:
     float getDragX() const noexcept             { return dragX; }
 
 private:
+    /** What the cards show besides a drag: the stored order and the space card's name. */
+    struct Shown
+    {
+        StageOrder order;
+        bool shimmerOn = false;
+        bool reverbOn = false;
+
+        bool operator== (const Shown& other) const noexcept
+        {
+            return order == other.order && shimmerOn == other.shimmerOn && reverbOn == other.reverbOn;
+        }
+    };
+
+    Shown readShown() const noexcept;
+
     HalcyneAudioProcessor& processor;
+    std::atomic<float>* shimmerEnabled = nullptr;
+    std::atomic<float>* reverbEnabled = nullptr;
+    Shown shown;
     StageOrder order;
     int dragIndex = -1;
     float grabOffset = 0.0f;

@@ -9,6 +9,7 @@
 //                                                  normally into packaging/icons)
 
 #include "ArtKit.h"
+#include "EditorLayout.h"
 
 #include <iostream>
 
@@ -678,31 +679,42 @@ namespace
         juce::Rectangle<float> panel;
     };
 
+    /** The panel an editor part sits in: the one that holds its centre. */
+    juce::Rectangle<float> panelAround (juce::Rectangle<float> part)
+    {
+        for (const auto& panel : { topBar, gate, delay, centre, master, reverb, shimmer })
+            if (panel.contains (part.getCentre()))
+                return panel;
+        return {};
+    }
+
     std::vector<Placed> editorLayout()
     {
         using R = juce::Rectangle<float>;
-        return {
+
+        // The texts the editor paints on the panel itself.
+        std::vector<Placed> placed {
             { "maker line", R (48, 26, 230, 20), topBar },  { "logo", R (587, 17, 46, 35), topBar },
-            { "preset bar", R (650, 24, 297, 30), topBar }, { "version", R (960, 28, 76, 18), topBar },
-            { "bypass", R (1092, 24, 78, 30), topBar },
-            { "gate heading", R (29, 102, 230, 20), gate },  { "gateEnabled", R (257, 103, 31, 20), gate },
-            { "gateSync", R (29, 150, 63, 22), gate },       { "gateAutoPan", R (29, 367, 91, 22), gate },
-            { "gateSineShape", R (29, 229, 67, 22), gate },  { "gateGatedEnabled", R (29, 276, 67, 22), gate },
-            { "gateDivision", R (96, 149, 72, 25), gate },   { "gateRateHz", R (171, 143, 54, 70), gate },
-            { "gateDepth", R (234, 143, 54, 70), gate },     { "gateSmooth", R (126, 266, 58, 70), gate },
-            { "gatePulseWidth", R (205, 266, 58, 70), gate },{ "gateAutoPanAmount", R (131, 350, 64, 66), gate },
-            { "row hairlines", R (29, 130, 258, 221), gate },
-            { "delay heading", R (29, 433, 230, 20), delay }, { "delayEnabled", R (257, 434, 31, 20), delay },
-            { "delaySync", R (29, 464, 63, 22), delay },     { "delayPingPong", R (99, 464, 91, 22), delay },
-            { "delayTapeMode", R (197, 464, 69, 22), delay },{ "delayDivision", R (29, 493, 72, 25), delay },
-            { "delay knobs", R (26, 524, 259, 166), delay },
-            { "reverb heading", R (937, 102, 230, 20), reverb }, { "reverbEnabled", R (1165, 103, 31, 20), reverb },
-            { "reverb knobs", R (939, 151, 224, 174), reverb },
-            { "shimmer heading", R (937, 433, 230, 20), shimmer }, { "shimmerEnabled", R (1165, 434, 31, 20), shimmer },
-            { "shimmer knobs", R (932, 466, 262, 134), shimmer },
-            { "animation", R (309, 89, 602, 539), centre },  { "stage cards", R (378, 582, 464, 35), centre },
-            { "MASTER", R (329, 653, 82, 18), master },      { "master knobs", R (449, 648, 322, 80), master },
+            { "version", R (960, 28, 76, 18), topBar },
+            { "gate heading", R (29, 102, 230, 20), gate },  { "row hairlines", R (29, 130, 258, 221), gate },
+            { "delay heading", R (29, 433, 230, 20), delay },
+            { "reverb heading", R (937, 102, 230, 20), reverb },
+            { "shimmer heading", R (937, 433, 230, 20), shimmer },
+            { "MASTER", R (329, 653, 82, 18), master },
         };
+
+        const std::pair<const char*, juce::Rectangle<int>> parts[] {
+            { "preset bar", layout::presetBar }, { "bypass", layout::bypassButton },
+            { "animation", layout::animation },  { "stage cards", layout::stageTrain },
+        };
+
+        for (const auto& [name, bounds] : parts)
+            placed.push_back ({ name, bounds.toFloat(), panelAround (bounds.toFloat()) });
+
+        for (const auto& control : layout::controls)
+            placed.push_back ({ control.parameterID, control.bounds.toFloat(), panelAround (control.bounds.toFloat()) });
+
+        return placed;
     }
 
     /** Prints the smallest margin of every control inside its panel; false when one sticks out. */
@@ -746,20 +758,27 @@ namespace
 
         g.drawImage (logo, juce::Rectangle<float> (587, 17, 46, 35), juce::RectanglePlacement::centred);
 
+        // The choice boxes and the bypass button show the plates' inner area, a point inside
+        // their bounds.
         const juce::Rectangle<int> source (40, 45, 520, 130);
-        g.drawImage (plateOn, 1093, 25, 76, 28, source.getX(), source.getY(), source.getWidth(), source.getHeight());
-        g.drawImage (plateOff, 97, 150, 70, 23, source.getX(), source.getY(), source.getWidth(), source.getHeight());
-        g.drawImage (plateOff, 30, 494, 70, 23, source.getX(), source.getY(), source.getWidth(), source.getHeight());
-
-        const juce::Rectangle<float> knobs[] = {
-            { 171, 143, 54, 70 }, { 234, 143, 54, 70 }, { 126, 266, 58, 70 }, { 205, 266, 58, 70 }, { 131, 350, 64, 66 },
-            { 26, 524, 58, 78 }, { 93, 524, 58, 78 }, { 160, 524, 58, 78 }, { 227, 524, 58, 78 },
-            { 26, 612, 58, 78 }, { 93, 612, 58, 78 }, { 160, 612, 58, 78 },
-            { 939, 151, 66, 78 }, { 1018, 151, 66, 78 }, { 1097, 151, 66, 78 },
-            { 939, 247, 66, 78 }, { 1018, 247, 66, 78 }, { 1097, 247, 66, 78 },
-            { 932, 540, 58, 60 }, { 932, 466, 58, 60 }, { 1000, 466, 58, 60 }, { 1068, 466, 58, 60 }, { 1136, 466, 58, 60 },
-            { 449, 648, 64, 80 }, { 578, 648, 64, 80 }, { 707, 648, 64, 80 },
+        const auto drawPlate = [&g, source] (const juce::Image& plate, juce::Rectangle<int> bounds)
+        {
+            const auto area = bounds.reduced (1);
+            g.drawImage (plate, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                         source.getX(), source.getY(), source.getWidth(), source.getHeight());
         };
+
+        drawPlate (plateOn, layout::bypassButton);
+
+        std::vector<juce::Rectangle<float>> knobs;
+
+        for (const auto& control : layout::controls)
+        {
+            if (control.kind == layout::ControlKind::choice)
+                drawPlate (plateOff, control.bounds);
+            else if (control.kind == layout::ControlKind::knob)
+                knobs.push_back (control.bounds.toFloat());
+        }
 
         int index = 0;
         for (auto box : knobs)

@@ -20,7 +20,7 @@ const char* const usageText =
     "\n"
     "  --out FILE          PNG file to write (required)\n"
     "  --set ID=VALUE      set a parameter before the editor opens, in the parameter's own\n"
-    "                      units (switches 0/1, divisions by index or by name such as 1/8D);\n"
+    "                      units (switches 0/1, divisions by index or by name such as 1/8.);\n"
     "                      may be repeated, applied in order\n"
     "  --order XYZ         stage order, a permutation of G, D and R (e.g. RDG)\n"
     "  --ticks N           advance the animation by N frames of 1/30 s before the snapshot\n"
@@ -149,7 +149,7 @@ int main (int argc, char** argv)
         for (auto* child : editor->getChildren())
             if (auto* display = dynamic_cast<halcyne::LifecycleDisplay*> (child))
                 for (int t = 0; t < ticks; ++t)
-                    display->timerCallback();
+                    display->tick();
     }
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
