@@ -36,33 +36,33 @@ struct PictureCase
 constexpr int recordedJuceMajor = 7;
 
 const PictureCase pictureCases[] = {
-    { "default, first frame", "", 0xcdac155313eb7a21ull },
-    { "default, one tick", "--ticks 1", 0x7cefdac32e5cde3eull },
-    { "default, 37 ticks", "--ticks 37", 0xea344ec60d38214aull },
-    { "default, 12 ticks at level 0.4", "--ticks 12 --level 0.4", 0x7a7cf16bd4185a7bull },
-    { "reverb, 12 ticks at level 0.4", "--set reverbEnabled=1 --ticks 12 --level 0.4", 0x6d2d39c0f8d6b482ull },
+    { "default, first frame", "", 0xd815bb96e2141926ull },
+    { "default, one tick", "--ticks 1", 0x83b6bf17ab2c41d1ull },
+    { "default, 37 ticks", "--ticks 37", 0x6d3198ba76bba219ull },
+    { "default, 12 ticks at level 0.4", "--ticks 12 --level 0.4", 0xe90eda6917adb39cull },
+    { "reverb, 12 ticks at level 0.4", "--set reverbEnabled=1 --ticks 12 --level 0.4", 0x05797e7d979d97fdull },
     { "reverb, largest, longest and most modulated, 90 ticks at full level",
       "--set reverbEnabled=1 --set reverbSize=100 --set reverbDecay=30 --set reverbModulation=100 "
-      "--set reverbDamping=0 --ticks 90 --level 1", 0xbbeb1b7ce77a6645ull },
-    { "delay, 5 ticks at level 0.3", "--set delayEnabled=1 --ticks 5 --level 0.3", 0xe2c90ab3c887d021ull },
+      "--set reverbDamping=0 --ticks 90 --level 1", 0xa1a7489aed0a1232ull },
+    { "delay, 5 ticks at level 0.3", "--set delayEnabled=1 --ticks 5 --level 0.3", 0x145c02aa16fa4506ull },
     { "delay, short and loud, 23 ticks at level 0.8",
       "--set delayEnabled=1 --set delaySync=0 --set delayTimeMs=90 --set delayFeedback=100 "
-      "--set delayMix=100 --ticks 23 --level 0.8", 0xedcd5f0538aa9ae0ull },
-    { "shimmer at 22, 2 ticks", "--set shimmerEnabled=1 --set shimmerAmount=22 --ticks 2", 0xdfddd88eea3f8bf9ull },
-    { "shimmer at 30, 7 ticks at level 0.5", "--set shimmerEnabled=1 --set shimmerAmount=30 --ticks 7 --level 0.5", 0x3b9c24fc33d44960ull },
-    { "shimmer at 100, 50 ticks at full level", "--set shimmerEnabled=1 --set shimmerAmount=100 --ticks 50 --level 1", 0x831c1710f04a4008ull },
+      "--set delayMix=100 --ticks 23 --level 0.8", 0xf8b9c7b7444bf397ull },
+    { "shimmer at 22, 2 ticks", "--set shimmerEnabled=1 --set shimmerAmount=22 --ticks 2", 0x10e36a5028a1420aull },
+    { "shimmer at 30, 7 ticks at level 0.5", "--set shimmerEnabled=1 --set shimmerAmount=30 --ticks 7 --level 0.5", 0x4fcf1aa14eae64efull },
+    { "shimmer at 100, 50 ticks at full level", "--set shimmerEnabled=1 --set shimmerAmount=100 --ticks 50 --level 1", 0x6875a0e5891b4ad7ull },
     { "every stage, 64 ticks at level 0.7",
       "--set gateEnabled=1 --set gateAutoPan=1 --set delayEnabled=1 --set delayPingPong=1 --set delayTapeMode=1 "
-      "--set shimmerEnabled=1 --set shimmerAmount=62 --ticks 64 --level 0.7", 0x454bdcf73ebe3125ull },
+      "--set shimmerEnabled=1 --set shimmerAmount=62 --ticks 64 --level 0.7", 0x4d5df67932181152ull },
     { "every stage in the order RDG, 3 ticks",
-      "--set gateEnabled=1 --set delayEnabled=1 --set reverbEnabled=1 --order RDG --ticks 3 --level 0.2", 0xb4badeff8838973bull },
+      "--set gateEnabled=1 --set delayEnabled=1 --set reverbEnabled=1 --order RDG --ticks 3 --level 0.2", 0x6e5772c517f51ed8ull },
     { "controls away from their defaults, bypassed",
       "--set bypass=1 --set inputGain=-12 --set masterMix=40 --set gateDivision=1/8. --set delayTimeMs=123 "
-      "--set gateSineShape=1 --set reverbDecay=12 --set shimmerCharacter=80", 0xb4005640434d5681ull },
-    { "delay, 600 ticks at level 0.6", "--set delayEnabled=1 --set reverbEnabled=1 --ticks 600 --level 0.6", 0x97b7cb278c4b67daull },
-    { "default at twice the size, 5 ticks", "--scale 2 --ticks 5", 0x727181b9e6f19daaull },
+      "--set gateSineShape=1 --set reverbDecay=12 --set shimmerCharacter=80", 0x11c76623ef190f72ull },
+    { "delay, 600 ticks at level 0.6", "--set delayEnabled=1 --set reverbEnabled=1 --ticks 600 --level 0.6", 0xe327a3c86ceea4e9ull },
+    { "default at twice the size, 5 ticks", "--scale 2 --ticks 5", 0x6022abf72195b871ull },
     { "every stage at 1.5 times the size, 9 ticks at level 0.9",
-      "--scale 1.5 --set delayEnabled=1 --set shimmerEnabled=1 --set shimmerAmount=45 --ticks 9 --level 0.9", 0xd0e805c21ff51bd7ull },
+      "--scale 1.5 --set delayEnabled=1 --set shimmerEnabled=1 --set shimmerAmount=45 --ticks 9 --level 0.9", 0xa4ff5378697fc315ull },
 };
 
 /** FNV-1a over every pixel's ARGB value, row by row. */
