@@ -14,9 +14,6 @@ namespace lifecycle
     /** Seconds the animation clock advances per timer tick. */
     inline constexpr float tickSeconds = 0.033333335f;
 
-    /** x^2 (3 - 2x) for x already in [0, 1]. */
-    float smoothstep (float x) noexcept;
-
     /** Nearest integer, an exact half going to the even neighbour. */
     int roundHalfEven (float x) noexcept;
 

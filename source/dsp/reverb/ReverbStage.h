@@ -26,8 +26,6 @@ public:
     void process (const AudioBlock& block, const BlockContext& context) noexcept;
     bool isSilent() const noexcept { return silence.holdsNoSound(); }
 
-    const Settings& getSettings() const noexcept { return settings; }
-
 private:
     Settings settings;
     FdnReverb network;
