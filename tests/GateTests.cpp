@@ -69,7 +69,7 @@ GateUnderTest makeGate (double rate) { return GateUnderTest (rate); }
 GateUnderTest makeQuarterNoteGate (double rate)
 {
     auto gate = makeGate (rate);
-    gate.settings.noteValueIndex = 2;
+    gate.settings.noteValueIndex = 2;   // 1/4, straight
     return gate;
 }
 
