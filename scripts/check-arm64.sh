@@ -12,6 +12,16 @@ IFS=: read -ra JUCE_DIRS <<< "${2:-/usr/share/juce/modules}"
 INCLUDES=(-I"$ROOT/source" -I"$ROOT/source/dsp" -I"$ROOT/source/engine")
 for dir in "${JUCE_DIRS[@]}"; do INCLUDES+=(-I"$dir"); done
 
+# The default cross compiler and the JUCE headers come from Debian; a compiler given by path is the
+# caller's.
+if [ -z "${1:-}" ]; then
+  bash "$ROOT/scripts/setup.sh" build arm64
+fi
+if ! command -v "$CROSS_CXX" >/dev/null; then
+  echo "check-arm64: no $CROSS_CXX" >&2
+  exit 2
+fi
+
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
 

@@ -24,6 +24,8 @@ BUILD_DIR="${HALCYNE_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 JOBS="${HALCYNE_JOBS:-2}"
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 
+bash "$ROOT/scripts/setup.sh" build fuzz
+
 start=$(date +%s)
 cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds all formats in Release, installs the plug-ins for the
-# current user and renders the demo phrase through the real processor.
+# Sets up a fresh machine with what the build needs (scripts/setup.sh build), builds the VST3,
+# LV2 and Standalone and the renderer in Release (no tests or benchmarks: scripts/test.sh adds
+# those), installs them for the current user and renders the demo phrase through the real
+# processor.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${HALCYNE_BUILD_DIR:-$ROOT/build}"
 ART="$BUILD_DIR/Halcyne_artefacts/Release"
 
-bash "$ROOT/scripts/setup.sh"
-bash "$ROOT/scripts/build.sh"
+bash "$ROOT/scripts/setup.sh" build
+bash "$ROOT/scripts/build.sh" products
 
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
 rm -rf "$HOME/.vst3/Halcyne.vst3" "$HOME/.lv2/Halcyne.lv2"

@@ -13,24 +13,10 @@ JOBS="${HALCYNE_JOBS:-$(nproc)}"
 
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 
-bash "$ROOT/scripts/setup.sh"
-
 # What packaging needs beyond the build: dpkg-shlibdeps (dpkg-dev) reads the dependencies from the
-# binaries, help2man makes the renderer's man page from its --help, lintian checks the result.
-PACKAGING_TOOLS=(dpkg-dev help2man lintian)
-missing=()
-for p in "${PACKAGING_TOOLS[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
-    echo "package: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# binaries, help2man makes the renderer's man page from its --help, lintian checks the result and
+# desktop-file-validate checks the menu entry.
+bash "$ROOT/scripts/setup.sh" build package
 
 cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD_DIR" -j "$JOBS" --target \

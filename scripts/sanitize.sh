@@ -25,6 +25,9 @@ JOBS="${HALCYNE_JOBS:-2}"
 WHICH="${1:-all}"
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 
+# GCC's sanitizer runtimes come with build-essential; the tests need GoogleTest and a display.
+bash "$ROOT/scripts/setup.sh" build test
+
 TSAN_DIR="${HALCYNE_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
 ASAN_DIR="${HALCYNE_ASAN_BUILD_DIR:-$ROOT/build-asan}"
 TSAN_FILTER="${HALCYNE_TSAN_FILTER:-ThreadSafety.*:Processor.SwitchingBothSpaceSwitchesOnTwoThreadsNeverDeadlocks}"

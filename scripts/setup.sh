@@ -1,34 +1,69 @@
 #!/usr/bin/env bash
-# Installs every system package Halcyne's build, tests and tools need.
-# Idempotent; runs as root or through sudo.
+# Installs the system packages for what you are about to do, by group:
+#
+#   scripts/setup.sh [GROUP...]      default: build
+#
+#   build     compile the plug-ins, the Standalone and the renderer
+#   test      the unit and host-level tests and the benchmarks (GoogleTest, Google Benchmark,
+#             a virtual display for the editor tests), and ccache for the rebuilds that follow
+#   arm64     the cross compiler of scripts/check-arm64.sh
+#   package   the Debian package and its checks (scripts/package.sh)
+#   fuzz      clang and libFuzzer (scripts/fuzz.sh)
+#   smoke     clicking through the Standalone (scripts/standalone-smoke.sh)
+#   all       every group
+#
+# Each script installs the groups it needs. Idempotent; runs as root or through sudo.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake pkg-config git ccache
-  juce-modules-source lv2-dev
-  libflac-dev libvorbis-dev libogg-dev libasound2-dev libfreetype-dev libfontconfig1-dev
-  libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev libgl-dev
-  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
-  libjpeg-dev libpng-dev zlib1g-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libxsimd-dev
-  clang libclang-rt-14-dev
-  g++-aarch64-linux-gnu
-  xvfb xauth xdotool imagemagick x11-apps
-  sox
+# What the build compiles against. JUCE comes from Debian's juce-modules-source; the headers that
+# its modules include are listed here, because the build needs them whatever that package
+# depends on. Not listed because the build never uses them: WebKit and GTK
+# (JUCE_WEB_BROWSER=0), curl (JUCE_USE_CURL=0), OpenGL, JACK, fontconfig and lv2-dev (JUCE
+# carries its own LV2 headers). juce-modules-source itself still depends on the WebKit, GTK,
+# curl and OpenGL headers, so apt brings those in with it.
+BUILD=(
+  build-essential cmake pkg-config
+  juce-modules-source                                   # the JUCE modules and their CMake support
+  libxsimd-dev                                          # the DSP kernels' batch types
+  libflac-dev libvorbis-dev libogg-dev                  # Debian's JUCE decodes through the system codecs
+  libpng-dev libjpeg-dev zlib1g-dev                     # ...and images and compression
+  libfreetype-dev                                       # juce_graphics: font rendering
+  libasound2-dev                                        # juce_audio_devices: ALSA for the Standalone
+  libx11-dev libxext-dev libxinerama-dev libxrandr-dev  # juce_gui_basics: the X11 headers it includes
+  libxrender-dev libxcomposite-dev libxcursor-dev
 )
+TEST=(libgtest-dev libbenchmark-dev xvfb xauth ccache)
+ARM64=(g++-aarch64-linux-gnu)
+PACKAGE=(dpkg-dev help2man lintian desktop-file-utils)
+FUZZ=(clang libclang-rt-14-dev)
+SMOKE=(xvfb xauth xdotool imagemagick)
+
+[ $# -gt 0 ] || set -- build
+wanted=()
+for group in "$@"; do
+  case "$group" in
+    build)   wanted+=("${BUILD[@]}") ;;
+    test)    wanted+=("${TEST[@]}") ;;
+    arm64)   wanted+=("${ARM64[@]}") ;;
+    package) wanted+=("${PACKAGE[@]}") ;;
+    fuzz)    wanted+=("${FUZZ[@]}") ;;
+    smoke)   wanted+=("${SMOKE[@]}") ;;
+    all)     wanted+=("${BUILD[@]}" "${TEST[@]}" "${ARM64[@]}" "${PACKAGE[@]}" "${FUZZ[@]}" "${SMOKE[@]}") ;;
+    *) echo "setup: unknown group '$group' (build, test, arm64, package, fuzz, smoke, all)" >&2; exit 2 ;;
+  esac
+done
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
+    case " ${missing[*]-} " in *" $p "*) ;; *) missing+=("$p") ;; esac
   fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup: all packages present"
+  echo "setup: $* packages present"
   exit 0
 fi
 

@@ -15,6 +15,8 @@ BUILD_DIR="${HALCYNE_BUILD_DIR:-$ROOT/build}"
 JOBS="${HALCYNE_JOBS:-2}"
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 
+bash "$ROOT/scripts/setup.sh" build test
+
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi

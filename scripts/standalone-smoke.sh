@@ -5,7 +5,7 @@
 #
 #   scripts/standalone-smoke.sh [build-dir] [output-dir]
 #
-# Needs xvfb-run, xdotool and ImageMagick (import, compare, convert). Screenshots land in the
+# Needs xvfb-run, xdotool and ImageMagick (import, compare, convert); installs them when missing. Screenshots land in the
 # output directory (default /tmp/halcyne-smoke): 1-start.png, 2-bypass-on.png,
 # 3-bypass-off.png, 4-dragging.png, 5-dropped.png, 6-preset-list.png, 7-save-dialog.png,
 # the editor alone in editor.png, and a report in report.txt. When the build has
@@ -21,6 +21,8 @@ if [ ! -x "$APP" ]; then
     echo "standalone-smoke: no Standalone at $APP (build the Halcyne_Standalone target)" >&2
     exit 2
 fi
+
+bash "$ROOT/scripts/setup.sh" smoke
 
 mkdir -p "$OUT_DIR"
 rm -f "$OUT_DIR"/*.png "$OUT_DIR"/report.txt

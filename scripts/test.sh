@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# The whole test suite on a fresh machine: installs what the build needs, builds every
-# target in Release, checks the bundles for undefined symbols and runs all tests (unit
-# tests and the host-level tests that load the built VST3 and LV2 bundles), then builds the
-# Debian package and checks it from the outside.
+# The whole test suite on a fresh machine, or after scripts/install.sh: installs what the build,
+# the tests, the ARM64 check and the package need, builds every target in Release (what the
+# install command built is reused), checks the bundles for undefined symbols and runs all tests
+# (unit tests, the host-level tests that load the built VST3 and LV2 bundles and the ARM64
+# compile check), then builds the Debian package and checks it from the outside.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${HALCYNE_BUILD_DIR:-$ROOT/build}"
 
-bash "$ROOT/scripts/setup.sh"
-bash "$ROOT/scripts/build.sh"
+bash "$ROOT/scripts/setup.sh" build test arm64 package
+bash "$ROOT/scripts/build.sh" all
 bash "$ROOT/scripts/check-bundles.sh" "$BUILD_DIR"
 
 # Tests that open windows run under a virtual display. The package tests run last, against the

@@ -4,7 +4,9 @@
 #include "dsp/NoteDivision.h"
 #include "dsp/gate/RhythmGate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace halcyne;
 
@@ -24,30 +26,70 @@ juce::AudioBuffer<float> ones (int channels, int samples)
     return b;
 }
 
-/** A gate with its settings at hand: change `settings`, then run or query. */
+/** A gate with its settings at hand: change `settings`, then run. */
 struct GateUnderTest
 {
     explicit GateUnderTest (double rate)
     {
-        gate.prepare (rate, 512);
+        gate.prepare (rate, blockSize);
         settings.enabled = true;
     }
 
+    /** Runs the buffer through in blocks, as a host would. */
     void run (juce::AudioBuffer<float>& buffer, double beatSeconds)
     {
         gate.applySettings (settings);
-        gate.process (halcyne::test::blockOf (buffer), { beatSeconds });
+
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            const auto n = std::min (blockSize, buffer.getNumSamples() - start);
+            AudioBlock block { buffer.getWritePointer (0) + start,
+                               buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) + start : nullptr, n };
+            gate.process (block, { beatSeconds });
+        }
     }
 
-    RhythmGate::ChopShape chopShape()          { gate.applySettings (settings); return gate.chopShape(); }
-    float loudnessNorm()                        { gate.applySettings (settings); return gate.loudnessNorm(); }
-    double cycleSeconds (double beatSeconds)    { gate.applySettings (settings); return gate.cycleSeconds (beatSeconds); }
+    /** The gain the gate puts on a steady signal, sample by sample (the left side of a stereo
+        run without auto-pan). */
+    std::vector<float> gains (int numSamples, double beatSeconds)
+    {
+        auto buffer = ones (2, numSamples);
+        run (buffer, beatSeconds);
+        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + numSamples };
+    }
 
+    static constexpr int blockSize = 512;
     GateSettings settings;
     RhythmGate gate;
 };
 
 GateUnderTest makeGate (double rate) { return GateUnderTest (rate); }
+
+/** A synced gate at a quarter note: one cycle is a beat. */
+GateUnderTest makeQuarterNoteGate (double rate)
+{
+    auto gate = makeGate (rate);
+    gate.settings.noteValueIndex = 2;   // 1/4, straight
+    return gate;
+}
+
+/** RMS of gains[from, from + length). */
+double rmsOf (const std::vector<float>& gains, int from, int length)
+{
+    double sum = 0.0;
+    for (int n = from; n < from + length; ++n)
+        sum += (double) gains[(size_t) n] * gains[(size_t) n];
+    return std::sqrt (sum / length);
+}
+
+/** The first sample at or after `from` that is exactly silent. */
+int firstSilence (const std::vector<float>& gains, int from)
+{
+    for (auto n = (size_t) from; n < gains.size(); ++n)
+        if (isExactZero (gains[n]))
+            return (int) n;
+    return -1;
+}
 } // namespace
 
 TEST (NoteDivisions, BeatsAndDecodingForAllEighteen)
@@ -83,72 +125,145 @@ TEST (Gate, SyncedCycleLengthFollowsTheDivision)
     for (size_t i = 0; i < closings.size(); ++i)
         EXPECT_NEAR (closings[i], 3000 + 6000 * (int) i, 1) << i;   // phase sums may round by a sample
 
-    gate.settings.sync = false;
-    gate.settings.rateHz = 0.001f;   // below the floor: treated as 0.01 Hz
-    EXPECT_DOUBLE_EQ (gate.cycleSeconds (0.5), 100.0);
 }
 
-TEST (Gate, ChopIsSilentFromPulseWidthToCycleEnd)
+TEST (Gate, FreeRateBelowTheFloorRunsAtTheFloor)
 {
-    auto gate = makeGate (48000.0);   // depth 1, width 0.5, smooth 0.25: ramp 0.038 cycles
-    auto buffer = ones (2, 6000);
-    const auto chop = gate.chopShape();
-    EXPECT_FLOAT_EQ (chop.pw, 0.5f);
-    EXPECT_NEAR (chop.ramp, 0.038f, 1e-6f);
+    // Free-running at 0.01 Hz: a 100 s cycle whose chop closes halfway, at 50 s. Rates below
+    // that (or none) run at the same 0.01 Hz.
+    constexpr double rate = 1000.0;
+    auto gains = [&] (float rateHz)
+    {
+        auto gate = makeGate (rate);
+        gate.settings.sync = false;
+        gate.settings.rateHz = rateHz;
+        return gate.gains (60000, 0.5);
+    };
 
-    gate.run (buffer, 0.5);
+    const auto floor = gains (0.01f);
+    EXPECT_NEAR (firstSilence (floor, 1), 50000, 1);
 
-    const auto norm = gate.loudnessNorm();
-    EXPECT_EQ (buffer.getSample (0, 0), 0.0f);                      // opens from the closed level
-    EXPECT_NEAR (buffer.getSample (0, 1500), norm, 1e-6f);          // fully open, compensated
-    for (int n = 3000; n < 6000; ++n)
-        ASSERT_EQ (buffer.getSample (1, n), 0.0f) << n;
-    EXPECT_GT (buffer.getSample (0, 2999), 0.0f);
+    for (const auto below : { 0.001f, 0.0f, -1.0f })
+        EXPECT_EQ (gains (below), floor) << below;
 }
 
-TEST (Gate, LoudnessCompensation)
+TEST (Gate, ChopOpensOverItsRampHoldsAndIsSilentFromPulseWidthToCycleEnd)
 {
-    auto gate = makeGate (48000.0);
+    // The chop rises from silence
+    // over its ramp, holds a flat level, falls over the same ramp and is silent from the pulse
+    // width on. The width is kept within 0.02…0.98 and the ramp within 0.0005 cycles and half
+    // the shorter of the open and closed parts; the smoothing sets it (0.15 cycles at full).
+    constexpr int cycle = 24000;   // a quarter note at 120 BPM, 48 kHz
+    struct Case { float width, smooth, closesAt, ramp; };
+    const Case cases[] {
+        { 0.5f,  0.25f, 0.5f,  0.038f },
+        { 0.3f,  1.0f,  0.3f,  0.15f },
+        { 0.99f, 1.0f,  0.98f, 0.01f },    // the closed part is 0.02: ramps of 0.01
+        { 0.01f, 0.0f,  0.02f, 0.0005f },
+    };
 
-    // Sine only at full depth: rms √0.375, so the norm restores the average loudness.
-    gate.settings.gated = false;
-    gate.settings.sineShape = true;
-    EXPECT_NEAR (gate.loudnessNorm(), 1.0f / std::sqrt (0.375f), 1e-4f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "width " << c.width << ", smooth " << c.smooth);
+        auto gate = makeQuarterNoteGate (48000.0);
+        gate.settings.pulseWidth = c.width;
+        gate.settings.smooth = c.smooth;
+        const auto gains = gate.gains (cycle, 0.5);
 
-    // Neither shape: no compensation; depth 0: nothing to compensate.
-    gate.settings.sineShape = false;
-    EXPECT_EQ (gate.loudnessNorm(), 1.0f);
-    gate.settings.gated = true;
-    gate.settings.depth = 0.0f;
-    EXPECT_EQ (gate.loudnessNorm(), 1.0f);
+        EXPECT_EQ (gains[0], 0.0f);   // opens from the closed level
+        const auto closesAt = firstSilence (gains, 1);
+        EXPECT_NEAR (closesAt, c.closesAt * cycle, 1.0);
+        for (auto n = closesAt; n < cycle; ++n)
+            ASSERT_EQ (gains[(size_t) n], 0.0f) << n;
 
-    // A deep, narrow pulse inside the sine's dip is compensated by at most ×10.
-    gate.settings.sineShape = true;
-    gate.settings.depth = 1.0f;
-    gate.settings.pulseWidth = 0.0f;
-    gate.settings.smooth = 0.0f;
-    EXPECT_FLOAT_EQ (gate.loudnessNorm(), 10.0f);
+        const auto top = *std::max_element (gains.begin(), gains.end());
+        const auto openAt = (int) (std::find (gains.begin(), gains.end(), top) - gains.begin());
+        EXPECT_NEAR (openAt, c.ramp * cycle, 1.0);
 
-    // Width limits: 0.01 acts as 0.02, 0.99 as 0.98 with ramps of at most 0.01 cycles.
-    gate.settings.sineShape = false;
-    gate.settings.pulseWidth = 0.99f;
-    gate.settings.smooth = 1.0f;
-    EXPECT_FLOAT_EQ (gate.chopShape().pw, 0.98f);
-    EXPECT_NEAR (gate.chopShape().ramp, 0.01f, 1e-6f);
+        // Linear ramps on both sides of a flat top.
+        const auto rampSamples = c.ramp * cycle;
+        for (int n = 0; n < openAt; ++n)
+            ASSERT_NEAR (gains[(size_t) n], top * (float) n / rampSamples, top * 2.0e-3f) << n;
+        for (auto n = openAt; n < closesAt - (int) std::ceil (rampSamples); ++n)
+            ASSERT_EQ (gains[(size_t) n], top) << n;
+        for (auto n = closesAt - (int) rampSamples; n < closesAt; ++n)
+            ASSERT_NEAR (gains[(size_t) n], top * (float) (closesAt - n) / rampSamples, top * 2.0e-3f) << n;
+    }
 }
 
-TEST (Gate, DepthZeroChangesNothing)
+TEST (Gate, CompensationKeepsEachCycleAsLoudAsTheInput)
 {
-    auto gate = makeGate (44100.0);
-    gate.settings.depth = 0.0f;
-    gate.settings.sineShape = true;
-    auto buffer = halcyne::test::makeNoise (2, 5000);
-    const auto original = buffer;
-    gate.run (buffer, 0.5);
+    // Over every whole cycle the gated signal is as loud (RMS) as what went in, whatever the
+    // shape, up to a lift of 20 dB.
+    constexpr int cycle = 24000;   // a quarter note at 120 BPM, 48 kHz
+    struct Case { bool gated, sine; float depth, width, smooth; };
+    const Case cases[] {
+        { true,  false, 1.0f,  0.5f,  0.25f },
+        { true,  false, 0.5f,  0.2f,  0.0f },
+        { true,  false, 1.0f,  0.9f,  1.0f },
+        { false, true,  1.0f,  0.5f,  0.25f },   // the dip alone: RMS √0.375 before the lift
+        { false, true,  0.3f,  0.5f,  0.25f },
+        { true,  true,  0.7f,  0.6f,  0.5f },
+    };
 
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < 5000; ++n)
-            ASSERT_EQ (buffer.getSample (c, n), original.getSample (c, n));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "gated " << c.gated << ", sine " << c.sine << ", depth " << c.depth
+                                           << ", width " << c.width << ", smooth " << c.smooth);
+        auto gate = makeQuarterNoteGate (48000.0);
+        gate.settings.gated = c.gated;
+        gate.settings.sineShape = c.sine;
+        gate.settings.depth = c.depth;
+        gate.settings.pulseWidth = c.width;
+        gate.settings.smooth = c.smooth;
+        const auto gains = gate.gains (3 * cycle, 0.5);
+
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR (rmsOf (gains, k * cycle, cycle), 1.0, 0.01) << "cycle " << k;
+    }
+}
+
+TEST (Gate, CompensationStopsAtTwentyDecibels)
+{
+    // The narrowest pulse at full depth inside the sine's dip would need far more than 20 dB:
+    // what little it lets through is lifted by exactly 20 dB, and the cycle stays quieter than
+    // the input.
+    constexpr int cycle = 24000;   // a quarter note at 120 BPM, 48 kHz
+    auto gate = makeQuarterNoteGate (48000.0);
+    gate.settings.sineShape = true;
+    gate.settings.pulseWidth = 0.0f;   // acts as 0.02
+    gate.settings.smooth = 0.0f;       // ramps of 0.0005 cycles
+    const auto gains = gate.gains (cycle, 0.5);
+
+    for (int n = 24; n < 456; ++n)   // the open part, between the ramps
+    {
+        const auto dip = (1.0 - std::cos (juce::MathConstants<double>::twoPi * n / cycle)) / 2.0;
+        ASSERT_NEAR (gains[(size_t) n], 10.0 * dip, 1.0e-2 * 10.0 * dip + 1.0e-6) << n;
+    }
+
+    EXPECT_LT (rmsOf (gains, 0, cycle), 0.1);
+}
+
+TEST (Gate, NoShapeOrNoDepthLeavesTheSignalAlone)
+{
+    struct Case { bool gated, sine; float depth; };
+    const Case cases[] { { false, false, 1.0f }, { true, false, 0.0f }, { false, true, 0.0f }, { true, true, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "gated " << c.gated << ", sine " << c.sine << ", depth " << c.depth);
+        auto gate = makeGate (44100.0);
+        gate.settings.gated = c.gated;
+        gate.settings.sineShape = c.sine;
+        gate.settings.depth = c.depth;
+        auto buffer = halcyne::test::makeNoise (2, 5000);
+        const auto original = buffer;
+        gate.run (buffer, 0.5);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < 5000; ++n)
+                ASSERT_EQ (buffer.getSample (ch, n), original.getSample (ch, n));
+    }
 }
 
 TEST (Gate, AutoPanAlternatesAndLeavesMonoAlone)

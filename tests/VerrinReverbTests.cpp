@@ -54,6 +54,78 @@ int peakIndex (const std::vector<StereoSample>& out, size_t side, int from, int 
             best = n;
     return best;
 }
+
+/** Level in dB of each window of windowSamples. */
+std::vector<double> windowLevels (const std::vector<float>& signal, size_t from, size_t windowSamples)
+{
+    std::vector<double> levels;
+    for (auto start = from; start + windowSamples <= signal.size(); start += windowSamples)
+    {
+        double energy = 0.0;
+        for (auto n = start; n < start + windowSamples; ++n)
+            energy += (double) signal[n] * signal[n];
+        levels.push_back (10.0 * std::log10 (energy / (double) windowSamples + 1.0e-30));
+    }
+    return levels;
+}
+
+constexpr double burstSeconds = 0.5;
+
+/** The left side's answer to half a second of quiet noise (the soft clips stay linear), longer
+    than any loop, then silence. */
+std::vector<float> burstResponse (const VerrinReverb::Settings& settings, double seconds)
+{
+    Room room (settings);
+    juce::Random random (3);
+    const auto out = room.run ((int) ((burstSeconds + seconds) * rate), [&] (int n)
+    {
+        const auto x = n < (int) (burstSeconds * rate) ? 0.01f * (random.nextFloat() - 0.5f) : 0.0f;
+        return StereoSample { x, -x };
+    });
+
+    std::vector<float> left;
+    for (const auto& y : out)
+        left.push_back (y[0]);
+    return left;
+}
+
+/** The decay time as it is measured in a room: the tail's level in the octave around 1 kHz,
+    fitted by a line from where it has fallen 5 dB to where it has fallen 35 dB, that slope
+    taken to 60 dB. */
+double measuredDecaySeconds (const VerrinReverb::Settings& settings)
+{
+    auto tail = burstResponse (settings, 0.5 + 0.8 * settings.decaySeconds);   // 35 dB fall within it
+    juce::IIRFilter octave;
+    octave.setCoefficients (juce::IIRCoefficients::makeBandPass (rate, 1000.0, std::sqrt (2.0)));
+    octave.processSamples (tail.data(), (int) tail.size());
+
+    const auto windowSeconds = juce::jlimit (0.005, 0.05, settings.decaySeconds / 40.0);
+    const auto levels = windowLevels (tail, (size_t) (burstSeconds * rate), (size_t) (windowSeconds * rate));
+    const auto top = levels.front();
+
+    double st = 0.0, sl = 0.0, stt = 0.0, stl = 0.0;
+    int count = 0;
+
+    for (size_t w = 0; w < levels.size() && levels[w] >= top - 35.0; ++w)
+    {
+        if (levels[w] > top - 5.0)
+            continue;
+
+        const auto t = (double) w * windowSeconds;
+        st += t; sl += levels[w]; stt += t * t; stl += t * levels[w];
+        ++count;
+    }
+
+    EXPECT_GE (count, 5) << "too few windows to fit";
+    const auto slope = (count * stl - st * sl) / (count * stt - st * st);   // dB per second
+    return -60.0 / slope;
+}
+
+/** The tail's level over each of the ten seconds after a burst. */
+std::vector<double> tailLevels (const VerrinReverb::Settings& settings)
+{
+    return windowLevels (burstResponse (settings, 10.0), (size_t) (burstSeconds * rate), (size_t) rate);
+}
 } // namespace
 
 TEST (VerrinReverb, SilenceInGivesExactSilenceOut)
@@ -78,45 +150,61 @@ TEST (VerrinReverb, ResetClearsTheTail)
         ASSERT_EQ (std::max (std::abs (y[0]), std::abs (y[1])), 0.0f);
 }
 
-TEST (VerrinReverb, CouplingKeepsTheLoudestLoopBelowTheCeilingAndNeverOutweighsTheLoops)
+TEST (VerrinReverb, LoopsFallSixtyDecibelsInTheDecayTime)
 {
-    // The coupling is the largest gain that keeps the loudest loop plus three couplings at
-    // 0.92 and stays within two thirds of the loops' mean gain; a loop that alone passes 0.92
-    // leaves no room for coupling. Each loop's gain is 10^(−3·t/T) for its length t at decay T.
+    // Where each loop alone passes more than the coupling's ceiling, the loops do not hear
+    // each other and carry the whole decay: 60 dB in the decay time. The damping and DC
+    // filters take a little more on every pass, a loss in dB per second that depends on the
+    // loops' lengths, not on the decay: the tail falls at 60 dB per decay time plus that
+    // loss, so it is never longer than asked.
+    struct Case { float size, decaySeconds; };
+    const Case pairs[][2] { { { 0.0f, 3.0f }, { 0.0f, 6.0f } },
+                            { { 0.5f, 6.0f }, { 0.5f, 12.0f } },
+                            { { 1.0f, 10.0f }, { 1.0f, 20.0f } } };
+    constexpr double largestFilterLoss = 3.0;        // dB per second, at the shortest loops
+    constexpr double filterLossTolerance = 0.2;      // dB per second
+
+    for (const auto& pair : pairs)
+    {
+        double filterLoss[2] {};
+
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const auto& c = pair[i];
+            SCOPED_TRACE (::testing::Message() << "size " << c.size << ", decay " << c.decaySeconds);
+            const auto measured = measuredDecaySeconds (settingsWith (c.size, c.decaySeconds, 0.0f, 0.0f, 0.0f));
+            filterLoss[i] = 60.0 / measured - 60.0 / c.decaySeconds;
+            EXPECT_GE (filterLoss[i], 0.0);
+            EXPECT_LE (filterLoss[i], largestFilterLoss);
+        }
+
+        EXPECT_NEAR (filterLoss[0], filterLoss[1], filterLossTolerance) << "size " << pair[0].size;
+    }
+}
+
+TEST (VerrinReverb, LongerDecayRingsLongerAndEveryTailDiesAway)
+{
+    // Shorter decays let the loops hear each other, which stretches the tail; it still grows
+    // with the setting. Past the point where every loop passes 0.98 a turn, longer settings
+    // change nothing, and even then the tail keeps falling.
     for (const auto size : { 0.0f, 1.0f })
     {
-        for (const auto decay : { 0.05f, 0.3f, 1.0f, 3.0f, 10.0f, 30.0f, 1.0e5f })
+        SCOPED_TRACE (::testing::Message() << "size " << size);
+        double previous = 0.0;
+
+        for (const auto decay : { 1.0f, 3.0f, 10.0f })
         {
-            SCOPED_TRACE (::testing::Message() << "size " << size << ", decay " << decay);
-            VerrinReverb v;
-            v.prepare (rate);
-            v.setSettings (settingsWith (size, decay, 0.45f, 15.0f, 0.3f));
-            const auto& gains = v.getLoopGains();
-
-            for (size_t i = 0; i < gains.size(); ++i)
-            {
-                const auto seconds = VerrinReverb::loopLengthsMs[i] * v.getLengthScale() * 0.001f;
-                EXPECT_NEAR (gains[i], std::min (0.98f, std::pow (10.0f, -3.0f * seconds / decay)), 1.0e-6f) << i;
-            }
-
-            const auto largest = *std::max_element (gains.begin(), gains.end());
-            const auto mean = (gains[0] + gains[1] + gains[2]) / 3.0f;
-            const auto coupling = v.getCouplingGain();
-
-            EXPECT_GE (coupling, 0.0f);
-            EXPECT_LE (largest + 3.0f * coupling, std::max (0.92f, largest) + 1.0e-6f);
-            EXPECT_LE (coupling, 2.0f / 3.0f * mean + 1.0e-6f);
-            EXPECT_NEAR (coupling, std::min (std::max ((0.92f - largest) / 3.0f, 0.0f), 2.0f / 3.0f * mean), 1.0e-6f);
+            const auto measured = measuredDecaySeconds (settingsWith (size, decay, 0.45f, 15.0f, 0.0f));
+            EXPECT_GT (measured, previous) << "decay " << decay;
+            previous = measured;
         }
-    }
 
-    // A very long decay pins every loop at the 0.98 ceiling, which leaves no room for coupling.
-    VerrinReverb v;
-    v.prepare (rate);
-    v.setSettings (settingsWith (0.5f, 1.0e5f, 0.45f, 15.0f, 0.3f));
-    for (const auto g : v.getLoopGains())
-        EXPECT_EQ (g, 0.98f);
-    EXPECT_EQ (v.getCouplingGain(), 0.0f);
+        const auto ceiling = tailLevels (settingsWith (size, 1.0e5f, 0.45f, 15.0f, 0.3f));
+        EXPECT_EQ (ceiling, tailLevels (settingsWith (size, 1.0e7f, 0.45f, 15.0f, 0.3f)));
+
+        for (size_t second = 1; second < ceiling.size(); ++second)
+            EXPECT_LT (ceiling[second], ceiling[second - 1]) << "second " << second;
+    }
 }
 
 TEST (VerrinReverb, DecayBelowFiftyMillisecondsActsAsFifty)
@@ -154,7 +242,6 @@ TEST (VerrinReverb, EchoesArriveAfterEachLoopAndTheRightLoopsAreOffset)
     {
         SCOPED_TRACE (c.size);
         Room room (settingsWith (c.size, 0.5f, 0.0f, 0.0f, 0.0f));
-        EXPECT_FLOAT_EQ (room.reverb.getLengthScale(), c.lengthScale);
         const auto out = room.run ((int) samplesOf (500.0), impulseAtZero);
 
         struct Arrival { double leftMs, rightMs; };

@@ -26,9 +26,6 @@ public:
         std::fill (positions.begin(), positions.end(), 0);
     }
 
-    int getDelaySamples() const noexcept { return delay; }
-    int getNumChannels() const noexcept { return memory.getNumChannels(); }
-
     /** Replaces x[0…n) of one channel by what came in delaySamples earlier. */
     void process (int channel, float* x, int n) noexcept
     {

@@ -3,6 +3,7 @@
 #include "HalcyneFonts.h"
 #include "HalcyneLookAndFeel.h"
 #include "PluginProcessor.h"
+#include "primitives/Smoothstep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +14,6 @@ namespace halcyne
 //==============================================================================
 namespace lifecycle
 {
-    float smoothstep (float x) noexcept
-    {
-        return x * x * (3.0f - 2.0f * x);
-    }
-
     bool TickPacer::tickDue (double nowMs) noexcept
     {
         // A refresh may arrive a little before its nominal time; a tick that early still counts.

@@ -33,9 +33,6 @@ namespace lifecycle
         double nextTickMs = -1.0;
     };
 
-    /** x^2 (3 - 2x) for x already in [0, 1]. */
-    float smoothstep (float x) noexcept;
-
     /** Nearest integer, an exact half going to the even neighbour. */
     int roundHalfEven (float x) noexcept;
 

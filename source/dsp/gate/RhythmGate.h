@@ -47,20 +47,16 @@ public:
         A free-running gate keeps its own time. */
     void alignToBeat (double beatPosition, double beatSeconds) noexcept;
 
-    /** Cycle length in seconds for the current settings. */
-    double cycleSeconds (double beatSeconds) const noexcept;
-
+private:
     /** The chop's pulse width and edge length, both in cycles. */
     struct ChopShape
     {
         float pw, ramp;
     };
-    ChopShape chopShape() const noexcept { return shape.chop; }
 
-    /** Loudness compensation for the current settings. */
-    float loudnessNorm() const noexcept { return shape.norm; }
+    /** Cycle length in seconds for the current settings. */
+    double cycleSeconds (double beatSeconds) const noexcept;
 
-private:
     /** Everything about the level's course through a cycle that follows from the settings. */
     struct Shape
     {

@@ -53,8 +53,6 @@ public:
     /** One stereo sample in, the wet stereo sample out. */
     void process (float inL, float inR, float& outL, float& outR) noexcept;
 
-    const Settings& getSettings() const noexcept { return settings; }
-
     /** The longest stretch of the past the network can still sound from, in samples. */
     int longestMemorySamples() const noexcept;
 

@@ -39,7 +39,7 @@ public:
         const auto rms = std::sqrt (meanOfTwoGain * (wet[leftSide] * wet[leftSide] + wet[rightSide] * wet[rightSide]));
         const auto a = shimmer::clamp01 ((fast.process (rms) - quietAmplitude) / busyRangeAmplitude);
         const auto v = slow.process (a);
-        activity = shimmer::easeInOut (v);
+        activity = smoothstep (v);   // v is already within 0…1: the clamp changes nothing
         return activity;
     }
 

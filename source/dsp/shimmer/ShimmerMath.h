@@ -42,9 +42,6 @@ inline double lfoIncrement (double frequencyHz, double sampleRate) noexcept
 
 inline float clamp01 (float x) noexcept { return juce::jlimit (0.0f, 1.0f, x); }
 
-/** Eases 0…1 in and out (the smoothstep curve, without its clamp: x must already be in 0…1). */
-inline float easeInOut (float x) noexcept { return x * x * (3.0f - 2.0f * x); }
-
 /** The soft clip on every feedback path of the shimmer: a tanh that passes small signals at
     0.91 and never exceeds ±1.3. */
 inline float saturateFeedback (float x) noexcept

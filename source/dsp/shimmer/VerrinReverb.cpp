@@ -147,7 +147,7 @@ int VerrinReverb::longestMemorySamples() const noexcept
 void VerrinReverb::updateDerivedParameters() noexcept
 {
     cursor.drop();   // placed for the old lengths and depth
-    lengthScale = lengthScalePerSize * settings.size + smallestLengthScale;
+    const auto lengthScale = lengthScalePerSize * settings.size + smallestLengthScale;
     preDelaySamples = (float) ((double) settings.preDelayMs * preDelayMsToSeconds * sampleRate);
 
     const auto decay = std::max (settings.decaySeconds, shortestDecaySeconds);

@@ -49,8 +49,6 @@ public:
         put them, so that a growing room bends the sound rather than jumps. */
     void glideTo (const Settings& newSettings) noexcept;
 
-    const Settings& getSettings() const noexcept { return settings; }
-
     /** Places the swinging loop's reads for the next n samples (n ≤ maxPlannedSamples): they
         follow the LFO alone. Optional: process() places one sample itself when nothing is
         planned, and new settings or a reset drop what was planned. */
@@ -58,15 +56,6 @@ public:
 
     /** One sample of both sides. */
     StereoSample process (const StereoSample& input) noexcept;
-
-    /** The gain of each loop per pass, from the decay time and the loop's length. */
-    const std::array<float, numLoops>& getLoopGains() const noexcept { return loopGains; }
-
-    /** The gain with which each loop hears the sum of all three. */
-    float getCouplingGain() const noexcept { return couplingGain; }
-
-    /** The loops' lengths are scaled by this at the current size. */
-    float getLengthScale() const noexcept { return lengthScale; }
 
     /** A loop plus the pre-delay, in samples. */
     int longestMemorySamples() const noexcept;
@@ -115,10 +104,9 @@ private:
     double sampleRate = 44100.0;
     std::array<Channel, numShimmerSides> channels;
 
-    float lengthScale = 1.0f;
     float preDelaySamples = 0.0f;
-    std::array<float, numLoops> loopGains { 0.0f, 0.0f, 0.0f };
-    float couplingGain = 0.0f;
+    std::array<float, numLoops> loopGains { 0.0f, 0.0f, 0.0f };   // each loop's gain per pass
+    float couplingGain = 0.0f;   // with which each loop hears the sum of all three
     float modDepthSamples = 0.0f;
     PlanCursor cursor;
 
