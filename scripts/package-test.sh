@@ -64,6 +64,7 @@ expected=(
     "$ROOT/usr/share/doc/halcyne/copyright"
     "$ROOT/usr/share/doc/halcyne/changelog.gz"
     "$ROOT/usr/share/doc/halcyne/MANUAL.md"
+    "$ROOT/usr/share/doc/halcyne/PRESETS.md"
     "$ROOT/usr/share/doc/halcyne/signal-flow.svg"
 )
 missing=0
