@@ -103,15 +103,20 @@ void SpaceStage::delayByLatency (const AudioBlock& block) noexcept
 
 void SpaceStage::followWhileBypassed (const AudioBlock& input) noexcept
 {
-    const auto n = std::min (input.numSamples, (int) wet[0].size());
-
-    if (input.isEmpty() || n <= 0)
+    if (input.isEmpty())
         return;
 
-    for (int c = 0; c < numSides (input); ++c)
-        std::copy (side (input, c), side (input, c) + n, wet[(size_t) c].data());
+    const auto capacity = (int) wet[0].size();
 
-    delayByLatency ({ wet[0].data(), input.isStereo() ? wet[1].data() : nullptr, n });
+    for (int start = 0; start < input.numSamples; start += capacity)
+    {
+        const auto n = std::min (capacity, input.numSamples - start);
+
+        for (int c = 0; c < numSides (input); ++c)
+            std::copy (side (input, c) + start, side (input, c) + start + n, wet[(size_t) c].data());
+
+        delayByLatency ({ wet[0].data(), input.isStereo() ? wet[1].data() : nullptr, n });
+    }
 }
 
 template <typename Part>
@@ -119,7 +124,7 @@ void SpaceStage::runGuarded (Part& part, StageSleep& sleep, const AudioBlock& bl
                              bool silenceOnFault) noexcept
 {
     const auto n = block.numSamples;
-    const bool keepInput = ! silenceOnFault && n <= (int) kept[0].size();
+    const bool keepInput = ! silenceOnFault;
 
     if (keepInput)
         for (int c = 0; c < numSides (block); ++c)
@@ -150,15 +155,23 @@ void SpaceStage::process (const AudioBlock& block, const BlockContext& context) 
     if (block.isEmpty())
         return;
 
+    // A host that breaks its promised block size gets the block in pieces that fit.
+    const auto capacity = (int) wet[0].size();
+
+    for (int start = 0; start < block.numSamples; start += capacity)
+        processPiece ({ block.left + start, block.isStereo() ? block.right + start : nullptr,
+                        std::min (capacity, block.numSamples - start) },
+                      context);
+}
+
+void SpaceStage::processPiece (const AudioBlock& block, const BlockContext& context) noexcept
+{
     const auto n = block.numSamples;
     const auto sides = numSides (block);
 
-    // The shimmer's block can only grow here if a host breaks its promised block size.
-    const bool shimmerFits = n <= (int) wet[0].size();
-
     // 1. The shimmer, in parallel: it reads the stage's input and leaves its wet signal aside.
     //    A mono block gives the left network's output.
-    if (settings.shimmer.enabled && shimmerFits)
+    if (settings.shimmer.enabled)
     {
         for (int c = 0; c < sides; ++c)
             std::copy (side (block, c), side (block, c) + n, wet[(size_t) c].data());
@@ -193,8 +206,7 @@ void SpaceStage::process (const AudioBlock& block, const BlockContext& context) 
         for (int c = 0; c < sides; ++c)
         {
             auto* y = side (block, c);
-            const auto s = shimmerFits ? wet[(size_t) c][(size_t) i] : 0.0f;
-            y[i] = y[i] * cosTheta + s * sinTheta;
+            y[i] = y[i] * cosTheta + wet[(size_t) c][(size_t) i] * sinTheta;
         }
     }
 }

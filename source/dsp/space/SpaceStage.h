@@ -54,6 +54,7 @@ public:
     void followWhileBypassed (const AudioBlock& input) noexcept;
 
 private:
+    void processPiece (const AudioBlock& block, const BlockContext& context) noexcept;
     void delayByLatency (const AudioBlock& block) noexcept;
     template <typename Part>
     void runGuarded (Part& part, StageSleep& sleep, const AudioBlock& block, const BlockContext& context,
