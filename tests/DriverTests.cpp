@@ -315,3 +315,44 @@ TEST (Driver, SwitchedOffStageKeepsItsTail)
     // plus the alignment latency.
     EXPECT_EQ (echo, 4800 - 480 + 1932);
 }
+
+TEST (Driver, ABlockLongerThanAnnouncedSoundsAsTheAnnouncedBlocksWould)
+{
+    // A host that breaks its promise and hands over three blocks at once gets what three
+    // announced blocks would have given, the shimmer and the reverb included.
+    for (const char* space : { "shimmerEnabled", "reverbEnabled" })
+    {
+        SCOPED_TRACE (space);
+        auto configure = [space] (HalcyneAudioProcessor& p)
+        {
+            setParam (p, "gateEnabled", 1.0f);
+            setParam (p, "delayEnabled", 1.0f);
+            setParam (p, space, 1.0f);
+            prepare (p, 48000.0, 256);
+        };
+
+        HalcyneAudioProcessor inPieces, atOnce;
+        configure (inPieces);
+        configure (atOnce);
+
+        const auto input = makeNoise (2, 768 * 8, 0.5f, 3);
+        juce::AudioBuffer<float> a (input), b (input);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < input.getNumSamples(); start += 256)
+        {
+            juce::AudioBuffer<float> block (a.getArrayOfWritePointers(), 2, start, 256);
+            inPieces.processBlock (block, midi);
+        }
+
+        for (int start = 0; start < input.getNumSamples(); start += 768)
+        {
+            juce::AudioBuffer<float> block (b.getArrayOfWritePointers(), 2, start, 768);
+            atOnce.processBlock (block, midi);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < input.getNumSamples(); ++n)
+                ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "channel " << c << ", sample " << n;
+    }
+}
