@@ -302,3 +302,26 @@ TEST (Session, AFreeRunningGateIgnoresTheTransport)
     playing.playHead.beat = 3.3;
     expectIdentical (stopped.run (ones (30000)), playing.run (ones (30000)));
 }
+
+TEST (Session, TheGateLandsOnTheGridWhereverItStandsInTheChain)
+{
+    // With the delay and the space stage's parts off, the space stage only delays by the
+    // latency, so a gate ahead of it or behind it must cut the same pulses into the output.
+    auto settings = syncedGate();
+    settings.push_back ({ "gateAutoPan", 0 });
+
+    for (const double startBeat : { 0.0, 1.37 })
+    {
+        SCOPED_TRACE (startBeat);
+        Session ahead (settings, "GDR"), behind (settings, "RGD");
+        for (auto* s : { &ahead, &behind })
+        {
+            s->playHead.playing = true;
+            s->playHead.beat = startBeat;
+        }
+
+        const auto a = ahead.run (ones (36000));
+        const auto b = behind.run (ones (36000));
+        EXPECT_EQ (countDifferences (a, 0, b, 0, 36000), 0);
+    }
+}
