@@ -140,47 +140,43 @@ DelayStage::ReadTimes DelayStage::nextReadTimes (double target, double glide, fl
     return times;
 }
 
-void DelayStage::process (const AudioBlock& block, const BlockContext& context) noexcept
+bool DelayStage::settingsAreMoving() const noexcept
 {
-    const auto t = targetSeconds (context.beatSeconds);
+    return mix.isRamping() || feedback.isRamping() || saturation.isRamping() || wowFlutter.isRamping()
+        || highCutHz.isRamping() || lowCutHz.isRamping();
+}
 
-    if (snapDelayTime)
-    {
-        delaySeconds[0] = t;
-        delaySeconds[1] = t;
-        snapDelayTime = false;
-    }
-
-    snapRamps = false;
-
-    if (block.isEmpty())
-        return;
-
+template <bool moving>
+void DelayStage::processSamples (const AudioBlock& block, double targetSeconds, double glide, float maxDistance) noexcept
+{
     auto* L = block.left;
     auto* R = block.right;
-    silence.inputBlock (block);
-
-    const auto glide = std::exp (-1.0 / (timeGlideSeconds * sampleRate));
-    const auto maxDistance = lineL.maxReadDistance();
 
     // The gains follow their ramps; they are worked out again only when a ramp moves them.
     auto m = mix.getCurrent(), s = saturation.getCurrent();
     auto gains = EqualPower::gainsFor (m);
     auto drive = 1.0f + driveRange * s;
+    auto fb = feedback.getCurrent();
+    auto wowFlutterAmount = wowFlutter.getCurrent();
 
     for (int n = 0; n < block.numSamples; ++n)
     {
-        if (const auto next = mix.next(); next != m)
-            gains = EqualPower::gainsFor (m = next);
+        if constexpr (moving)
+        {
+            if (const auto next = mix.next(); next != m)
+                gains = EqualPower::gainsFor (m = next);
 
-        if (const auto next = saturation.next(); next != s)
-            drive = 1.0f + driveRange * (s = next);
+            if (const auto next = saturation.next(); next != s)
+                drive = 1.0f + driveRange * (s = next);
 
-        if (highCutHz.isRamping() || lowCutHz.isRamping())
-            setCutoffs (highCutHz.next(), lowCutHz.next());
+            if (highCutHz.isRamping() || lowCutHz.isRamping())
+                setCutoffs (highCutHz.next(), lowCutHz.next());
 
-        const auto fb = feedback.next();
-        const auto times = nextReadTimes (t, glide, wowFlutter.next());
+            fb = feedback.next();
+            wowFlutterAmount = wowFlutter.next();
+        }
+
+        const auto times = nextReadTimes (targetSeconds, glide, wowFlutterAmount);
 
         // Read both lines where the (modulated) times say.
         const auto yL = lineL.read (juce::jlimit (0.0f, maxDistance, (float) (sampleRate * times.left)));
@@ -220,6 +216,34 @@ void DelayStage::process (const AudioBlock& block, const BlockContext& context) 
         silence.noteOutput (yL);
         silence.noteOutput (yR);
     }
+}
+
+void DelayStage::process (const AudioBlock& block, const BlockContext& context) noexcept
+{
+    const auto t = targetSeconds (context.beatSeconds);
+
+    if (snapDelayTime)
+    {
+        delaySeconds[0] = t;
+        delaySeconds[1] = t;
+        snapDelayTime = false;
+    }
+
+    snapRamps = false;
+
+    if (block.isEmpty())
+        return;
+
+    silence.inputBlock (block);
+
+    const auto glide = std::exp (-1.0 / (timeGlideSeconds * sampleRate));
+    const auto maxDistance = lineL.maxReadDistance();
+
+    // Settled settings run the plain loop; moving ones step their ramps sample by sample.
+    if (settingsAreMoving())
+        processSamples<true> (block, t, glide, maxDistance);
+    else
+        processSamples<false> (block, t, glide, maxDistance);
 
     silence.endBlock (block.numSamples);
 }

@@ -61,6 +61,11 @@ private:
     /** Moves the time glide and the tape's wow and flutter on by one sample. */
     ReadTimes nextReadTimes (double targetSeconds, double glide, float wowFlutterAmount) noexcept;
     void setCutoffs (float highHz, float lowHz) noexcept;
+    bool settingsAreMoving() const noexcept;
+
+    /** The block's samples: with `moving`, the ramps step every sample. */
+    template <bool moving>
+    void processSamples (const AudioBlock& block, double targetSeconds, double glide, float maxDistance) noexcept;
 
     Settings settings;
     double sampleRate = 44100.0;

@@ -50,7 +50,6 @@ void SpaceStage::reset() noexcept
         std::fill (m.begin(), m.end(), 0.0f);
 
     latencyPosition = 0;
-    quietSamples = latencySamples;
     snapRamps = true;
     applySettings (settings);
 }
@@ -69,31 +68,38 @@ void SpaceStage::applySettings (const Settings& newSettings) noexcept
 
 bool SpaceStage::isSilent() const noexcept
 {
-    return reverb.isSilent() && shimmer.isSilent() && quietSamples >= latencySamples;
+    // Asked rarely, so the latency line is looked through rather than watched every sample.
+    auto holdsSound = [] (const std::vector<float>& m)
+    {
+        return std::any_of (m.begin(), m.end(), [] (float x) { return x != 0.0f; });
+    };
+
+    return reverb.isSilent() && shimmer.isSilent() && ! holdsSound (latencyMemory[0]) && ! holdsSound (latencyMemory[1]);
 }
 
 void SpaceStage::delayByLatency (const AudioBlock& block) noexcept
 {
     const auto n = block.numSamples;
+    const auto length = latencySamples;
 
-    if (latencySamples == 0 || n <= 0)
+    if (length == 0 || n <= 0)
         return;
 
-    quietSamples = firstSoundIn (block) == n ? std::min (quietSamples + n, latencySamples) : 0;
-    auto position = latencyPosition;
+    const auto start = latencyPosition;
+    auto position = start;
 
     for (int c = 0; c < numSides (block); ++c)
     {
         auto* x = side (block, c);
         auto* m = latencyMemory[(size_t) c].data();
-        position = latencyPosition;
+        position = start;
 
         for (int i = 0; i < n; ++i)
         {
             const auto older = m[position];
             m[position] = x[i];
             x[i] = older;
-            if (++position == latencySamples)
+            if (++position == length)
                 position = 0;
         }
     }

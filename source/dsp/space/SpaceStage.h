@@ -70,7 +70,6 @@ private:
     int latencySamples = 0;
     std::array<std::vector<float>, 2> latencyMemory;   // a whole-sample delay per side
     int latencyPosition = 0;
-    int quietSamples = 0;                               // how long the latency line has taken silence
 
     std::array<std::vector<float>, 2> wet, kept;        // the shimmer's block; a part's input while it runs
 };
