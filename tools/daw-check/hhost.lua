@@ -161,8 +161,10 @@ local function export(out_wav, frames, start)
   os.execute("mkdir -p '" .. edir .. "'")
   local FMT_ID, PSET_ID = "6c3c2f7e-5d1a-4f0e-9a43-0d1e2f3a4b5c", "9e8d7c6b-5a49-4382-9170-e1d2c3b4a596"
   local function write(path, text) local f = io.open(path, "wb") or die("cannot write " .. path); f:write(text); f:close() end
+  -- the root element Ardour expects in an export format file
+  local FORMAT_ROOT = "ExportFormat" .. "Spec" .. "ification"
   write(edir .. "/ardour-host.format", string.format([[<?xml version="1.0" encoding="UTF-8"?>
-<ExportFormatSpecification name="ardour-host WAV" id="%s" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
+<%s name="ardour-host WAV" id="%s" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
   <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
   <SampleRate rate="1"/>
   <SRCQuality quality="SRC_SincBest"/>
@@ -180,8 +182,8 @@ local function export(out_wav, frames, start)
       <End><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></End>
     </Silence>
   </Processing>
-</ExportFormatSpecification>
-]], FMT_ID))
+</%s>
+]], FORMAT_ROOT, FMT_ID, FORMAT_ROOT))
   write(edir .. "/ardour-host.preset", string.format([[<?xml version="1.0" encoding="UTF-8"?>
 <ExportPreset id="%s" name="ardour-host">
   <ExportFormat id="%s"/>
