@@ -12,9 +12,12 @@ HalcyneAudioProcessor::HalcyneAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout()),
-      presetManager (parameters)
+      presetManager (parameters),
+      compareSlots (parameters),
+      editHistory (parameters, compareSlots)
 {
     applyExactParameterDefaults (parameters);
+    compareSlots.restoreFromState (nullptr);   // both slots hold the exact defaults
 
     const auto& table = parameterTable();
     for (size_t i = 0; i < table.size(); ++i)
@@ -84,7 +87,7 @@ void HalcyneAudioProcessor::setCurrentProgram (int index)
     const auto& factory = presetManager.getFactoryPresets();
 
     if (juce::isPositiveAndBelow (index, factory.size()))
-        presetManager.loadPreset (factory.getReference (index));
+        editHistory.perform ([&] { presetManager.loadPreset (factory.getReference (index)); });
 }
 
 const juce::String HalcyneAudioProcessor::getProgramName (int index)
@@ -118,14 +121,30 @@ void HalcyneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
 
+    // The root holds the sound in use, as every version has saved it; the A/B compare's other
+    // slot rides beside it in an element that older versions pass over.
     if (auto xml = state.createXml())
+    {
+        xml->addChildElement (compareSlots.toXml().release());
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void HalcyneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto xml = parseStateBlob (data, sizeInBytes))
-        applyStateXml (parameters, *xml);
+    {
+        std::unique_ptr<juce::XmlElement> slotsElement;
+
+        if (auto* element = xml->getChildByName (CompareSlots::stateTag))
+        {
+            slotsElement = std::make_unique<juce::XmlElement> (*element);
+            xml->removeChildElement (element, true);
+        }
+
+        if (applyStateXml (parameters, *xml))
+            compareSlots.restoreFromState (slotsElement.get());
+    }
 
     if (wrapperType == wrapperType_LV2)
         announceParameterValuesToHost();

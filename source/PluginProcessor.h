@@ -5,6 +5,8 @@
 #include "Parameters.h"
 #include "PresetManager.h"
 #include "StageOrder.h"
+#include "edit/CompareSlots.h"
+#include "edit/EditHistory.h"
 #include "engine/HalcyneEngine.h"
 #include "params/ParameterTable.h"
 
@@ -68,6 +70,8 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presetManager;
+    CompareSlots compareSlots;
+    EditHistory editHistory;   // what the user did in the editor, to undo and redo
 
 private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;

@@ -117,7 +117,7 @@ TEST_F (EditorTest, OpensAtFixedSizeWithoutResizing)
     EXPECT_EQ (editor->getHeight(), 790);
     EXPECT_FALSE (editor->isResizable());
     EXPECT_TRUE (editor->isOpaque());
-    EXPECT_EQ (editor->getNumChildComponents(), firstControlChild + (int) std::size (layoutTable)); // no corner resizer
+    EXPECT_EQ (editor->getNumChildComponents(), firstControlChild + (int) std::size (layoutTable) + 1); // no corner resizer
     EXPECT_NE (dynamic_cast<HalcyneLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
 }
 
@@ -139,6 +139,10 @@ TEST_F (EditorTest, FrameChildrenInZOrderWithTheirBounds)
     EXPECT_EQ (bar->getBounds(), layout::presetBar);
     EXPECT_EQ (train->getBounds(), layout::stageTrain);
     EXPECT_EQ (bypass->getBounds(), layout::bypassButton);
+
+    auto* compare = dynamic_cast<CompareBar*> (child (editor->getNumChildComponents() - 1));
+    ASSERT_NE (compare, nullptr);
+    EXPECT_EQ (compare->getBounds(), layout::compareBar);
 
     // The train lies over the lower part of the animation and receives clicks there.
     EXPECT_TRUE (display->getBounds().contains (train->getBounds()));

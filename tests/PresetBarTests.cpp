@@ -96,15 +96,17 @@ protected:
 
     void makeBar()
     {
-        bar = std::make_unique<PresetBar> (processor->presetManager);
+        bar = std::make_unique<PresetBar> (processor->presetManager, processor->editHistory);
         bar->setBounds (0, 0, 297, 30);
     }
 
-    // Children in creation order: "<", the choice box, ">", "SAVE".
+    // Children in creation order: "<", the choice box, ">", "SAVE", undo, redo.
     juce::TextButton& prevButton() { return *dynamic_cast<juce::TextButton*> (bar->getChildComponent (0)); }
     juce::ComboBox& box()          { return *dynamic_cast<juce::ComboBox*> (bar->getChildComponent (1)); }
     juce::TextButton& nextButton() { return *dynamic_cast<juce::TextButton*> (bar->getChildComponent (2)); }
     juce::TextButton& saveButton() { return *dynamic_cast<juce::TextButton*> (bar->getChildComponent (3)); }
+    juce::Button& undoButton()     { return *dynamic_cast<juce::Button*> (bar->getChildComponent (4)); }
+    juce::Button& redoButton()     { return *dynamic_cast<juce::Button*> (bar->getChildComponent (5)); }
 
     void click (juce::Button& b)
     {
@@ -259,9 +261,11 @@ TEST_F (PresetBarTest, LaysOutButtonsAroundTheChoiceBox)
     EXPECT_TRUE (box().getName().isEmpty());
 
     EXPECT_EQ (prevButton().getBounds(), juce::Rectangle<int> (0, 0, 24, 30));
-    EXPECT_EQ (box().getBounds(), juce::Rectangle<int> (28, 0, 177, 30));
-    EXPECT_EQ (nextButton().getBounds(), juce::Rectangle<int> (209, 0, 24, 30));
-    EXPECT_EQ (saveButton().getBounds(), juce::Rectangle<int> (237, 0, 60, 30));
+    EXPECT_EQ (box().getBounds(), juce::Rectangle<int> (28, 0, 141, 30));
+    EXPECT_EQ (nextButton().getBounds(), juce::Rectangle<int> (173, 0, 24, 30));
+    EXPECT_EQ (undoButton().getBounds(), juce::Rectangle<int> (201, 0, 22, 30));
+    EXPECT_EQ (redoButton().getBounds(), juce::Rectangle<int> (225, 0, 22, 30));
+    EXPECT_EQ (saveButton().getBounds(), juce::Rectangle<int> (251, 0, 46, 30));
 
     // Cuts never exceed what is left.
     bar->setSize (50, 20);
@@ -556,3 +560,36 @@ TEST_F (XvfbPresetBarDialogTest, OpeningASecondDialogReplacesTheFirst)
 }
 
 } // namespace
+
+// A load from the bar is one step; the undo and redo buttons follow the history and take it.
+TEST_F (PresetBarTest, ALoadIsOneStepThatTheUndoAndRedoButtonsTake)
+{
+    const auto state = [this]
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        return block;
+    };
+
+    makeBar();
+    EXPECT_FALSE (undoButton().isEnabled());
+    EXPECT_FALSE (redoButton().isEnabled());
+
+    const auto before = state();
+    click (nextButton());
+    click (nextButton());
+    const auto loaded = state();
+    ASSERT_NE (loaded, before);
+    EXPECT_TRUE (undoButton().isEnabled());
+
+    click (undoButton());
+    click (undoButton());
+    EXPECT_EQ (state(), before);
+    EXPECT_FALSE (undoButton().isEnabled());
+    EXPECT_TRUE (redoButton().isEnabled());
+
+    click (redoButton());
+    click (redoButton());
+    EXPECT_EQ (state(), loaded);
+    EXPECT_FALSE (redoButton().isEnabled());
+}

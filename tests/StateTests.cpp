@@ -8,13 +8,6 @@ using namespace halcyne::test;
 
 namespace
 {
-juce::MemoryBlock saveState (HalcyneAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 juce::MemoryBlock blobFromXmlText (const juce::String& xmlText, int declaredLengthAdjust = 0)
 {
     juce::MemoryBlock block;
@@ -51,7 +44,7 @@ void setSomeValues (HalcyneAudioProcessor& p)
 TEST (State, BlobLayout)
 {
     HalcyneAudioProcessor p;
-    const auto block = saveState (p);
+    const auto block = savedState (p);
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
     ASSERT_GT (block.getSize(), 9u);
 
@@ -64,6 +57,7 @@ TEST (State, BlobLayout)
     EXPECT_FALSE (text.containsChar ('\n'));
     EXPECT_FALSE (text.contains ("stageOrder"));
     EXPECT_TRUE (text.contains ("<PARAM id=\"delayTimeMs\" value=\"350.0\"/>"));
+    EXPECT_TRUE (text.contains ("<COMPARE active=\"A\"><PARAM id=\"inputGain\" value=\"0.0\"/>"));
 }
 
 TEST (State, RoundTripWithOrder)
@@ -71,20 +65,20 @@ TEST (State, RoundTripWithOrder)
     HalcyneAudioProcessor a;
     setSomeValues (a);
     a.parameters.state.setProperty ("stageOrder", "DRG", nullptr);
-    const auto block = saveState (a);
+    const auto block = savedState (a);
 
     HalcyneAudioProcessor b;
     b.setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_EQ (allValues (a), allValues (b));
     EXPECT_EQ (b.getStageOrder(), (StageOrder { StageId::delay, StageId::space, StageId::gate }));
-    EXPECT_EQ (saveState (b), block);
+    EXPECT_EQ (savedState (b), block);
 }
 
 TEST (State, WithoutOrderAttributeResetsOrder)
 {
     HalcyneAudioProcessor fresh;
-    const auto noOrder = saveState (fresh);
+    const auto noOrder = savedState (fresh);
 
     HalcyneAudioProcessor p;
     p.parameters.state.setProperty ("stageOrder", "RDG", nullptr);
@@ -112,7 +106,7 @@ TEST (State, MissingParamChildrenKeepCurrentValues)
     EXPECT_EQ (p.getStageOrder(), (StageOrder { StageId::space, StageId::gate, StageId::delay }));
 
     // The framework appends the missing children, so a later save is complete.
-    const auto saved = saveState (p);
+    const auto saved = savedState (p);
     const auto text = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
     EXPECT_TRUE (text.contains ("id=\"delayTimeMs\" value=\"777.0\""));
 }
@@ -120,7 +114,7 @@ TEST (State, MissingParamChildrenKeepCurrentValues)
 TEST (State, MalformedStatesChangeNothing)
 {
     HalcyneAudioProcessor reference;
-    const auto good = saveState (reference);
+    const auto good = savedState (reference);
 
     auto truncated = good;
     truncated.setSize (6);
@@ -424,7 +418,7 @@ TEST (State, OversizedStateIsRefused)
     // the size limit can refuse it.
     HalcyneAudioProcessor reference;
     setParam (reference, "gateDepth", 44.0f);
-    const auto saved = saveState (reference);
+    const auto saved = savedState (reference);
     const auto savedText = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
     const auto padded = [&] (int totalBytes)
     {

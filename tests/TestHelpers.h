@@ -23,6 +23,14 @@ inline void setParam (HalcyneAudioProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+/** The processor's state as a host saves it. */
+inline juce::MemoryBlock savedState (HalcyneAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
 inline float getParam (HalcyneAudioProcessor& p, const char* id)
 {
     return p.parameters.getRawParameterValue (id)->load();

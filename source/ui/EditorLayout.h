@@ -82,7 +82,8 @@ inline const ControlPlace controls[] {
 
 // The window's other parts.
 inline const juce::Rectangle<int> bypassButton { 1092, 24, 78, 30 };   // bound to the host's bypass parameter
-inline const juce::Rectangle<int> presetBar { 650, 24, 297, 30 };
+inline const juce::Rectangle<int> presetBar { 650, 24, 297, 30 };    // with undo and redo
+inline const juce::Rectangle<int> compareBar { 300, 26, 110, 26 };   // A, B and COPY
 inline const juce::Rectangle<int> animation { 309, 89, 602, 539 };
 inline const juce::Rectangle<int> stageTrain { 378, 582, 464, 35 };    // over the animation's lower part
 

@@ -26,7 +26,8 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
       processorRef (p),
       lookAndFeel(),
       lifecycleDisplay (p),
-      presetBar (p.presetManager),
+      presetBar (p.presetManager, p.editHistory),
+      compareBar (p.compareSlots, p.editHistory),
       signalChainView (p),
       bypassButton ("BYPASS")
 {
@@ -42,7 +43,11 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
     addAndMakeVisible (signalChainView);
 
     // The cards follow the animation's clock rather than a timer of their own.
-    lifecycleDisplay.onFrame = [this] { signalChainView.repaintIfChanged(); };
+    lifecycleDisplay.onFrame = [this]
+    {
+        signalChainView.repaintIfChanged();
+        compareBar.refreshIfChanged();
+    };
 
     bypassButton.setClickingTogglesState (true);
     bypassButton.getProperties().set (HalcyneLookAndFeel::chromeButtonProperty, true);
@@ -53,6 +58,9 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
     for (const auto& place : layout::controls)
         addAndMakeVisible (controls.add (createControl (place).release()));
 
+    addAndMakeVisible (compareBar);
+
+    setWantsKeyboardFocus (true);
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
 }
@@ -78,6 +86,34 @@ std::unique_ptr<juce::Component> HalcyneAudioProcessorEditor::createControl (con
         default:
             return std::make_unique<ParameterCombo> (state, place.parameterID, place.caption);
     }
+}
+
+//==============================================================================
+bool HalcyneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+
+    const auto code = key.getKeyCode();
+    const bool isZ = code == 'Z' || code == 'z';
+    const bool isY = code == 'Y' || code == 'y';
+
+    // Taken even when there is nothing to undo, so that the host does not act on them instead.
+    if (isZ && ! mods.isShiftDown())
+    {
+        processorRef.editHistory.undo();
+        return true;
+    }
+
+    if ((isZ && mods.isShiftDown()) || (isY && ! mods.isShiftDown()))
+    {
+        processorRef.editHistory.redo();
+        return true;
+    }
+
+    return false;
 }
 
 //==============================================================================
@@ -185,6 +221,7 @@ void HalcyneAudioProcessorEditor::resized()
 
     bypassButton.setBounds (layout::bypassButton);
     presetBar.setBounds (layout::presetBar);
+    compareBar.setBounds (layout::compareBar);
     lifecycleDisplay.setBounds (layout::animation);
     signalChainView.setBounds (layout::stageTrain);
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "CompareBar.h"
 #include "EditorLayout.h"
 #include "HalcyneLookAndFeel.h"
 #include "LifecycleDisplay.h"
@@ -29,6 +30,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     static constexpr int editorWidth = layout::editorWidth;
     static constexpr int editorHeight = layout::editorHeight;
 
@@ -48,6 +52,7 @@ private:
 
     LifecycleDisplay lifecycleDisplay;
     PresetBar presetBar;
+    CompareBar compareBar;
     SignalChainTrainView signalChainView;
 
     juce::TextButton bypassButton;

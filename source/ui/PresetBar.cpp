@@ -3,6 +3,12 @@
 namespace halcyne
 {
 
+namespace
+{
+    constexpr int saveWidth = 46;            // points
+    constexpr int historyButtonWidth = 22;   // points
+}
+
 //==============================================================================
 void PresetBar::PresetComboBox::mouseDown (const juce::MouseEvent& e)
 {
@@ -16,13 +22,23 @@ void PresetBar::PresetComboBox::mouseDown (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-PresetBar::PresetBar (PresetManager& manager)
-    : presetManager (manager)
+PresetBar::PresetBar (PresetManager& manager, EditHistory& history)
+    : presetManager (manager),
+      editHistory (history)
 {
     addAndMakeVisible (prevButton);
     addAndMakeVisible (presetBox);
     addAndMakeVisible (nextButton);
     addAndMakeVisible (saveButton);
+    addAndMakeVisible (undoButton);
+    addAndMakeVisible (redoButton);
+
+    undoButton.setTooltip ("Undo (Ctrl+Z)");
+    redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
+    undoButton.onClick = [this] { editHistory.undo(); };
+    redoButton.onClick = [this] { editHistory.redo(); };
+    editHistory.addChangeListener (this);
+    updateHistoryButtons();
 
     presetBox.onChange = [this] { loadSelectedEntry(); };
     presetBox.onPopupMenuClick = [this] { showDeleteConfirmation(); };
@@ -35,6 +51,8 @@ PresetBar::PresetBar (PresetManager& manager)
 
 PresetBar::~PresetBar()
 {
+    editHistory.removeChangeListener (this);
+
     // An open dialog goes first; its completion callback sees it gone and leaves the bar alone.
     dialog.reset();
 }
@@ -46,7 +64,12 @@ void PresetBar::resized()
     prevButton.setBounds (area.removeFromLeft (24));
     area.removeFromLeft (4);
 
-    saveButton.setBounds (area.removeFromRight (60));
+    saveButton.setBounds (area.removeFromRight (saveWidth));
+    area.removeFromRight (4);
+
+    redoButton.setBounds (area.removeFromRight (historyButtonWidth));
+    area.removeFromRight (2);
+    undoButton.setBounds (area.removeFromRight (historyButtonWidth));
     area.removeFromRight (4);
 
     nextButton.setBounds (area.removeFromRight (24));
@@ -131,7 +154,18 @@ void PresetBar::loadSelectedEntry()
     if (id < 1 || id > presets.size())
         return;
 
-    presetManager.loadPreset (presets.getReference (id - 1));
+    editHistory.perform ([this, id] { presetManager.loadPreset (presets.getReference (id - 1)); });
+}
+
+void PresetBar::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateHistoryButtons();
+}
+
+void PresetBar::updateHistoryButtons()
+{
+    undoButton.setEnabled (editHistory.canUndo());
+    redoButton.setEnabled (editHistory.canRedo());
 }
 
 void PresetBar::step (bool forward)

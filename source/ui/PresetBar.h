@@ -2,7 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HistoryButton.h"
 #include "PresetManager.h"
+#include "edit/EditHistory.h"
 
 #include <functional>
 #include <memory>
@@ -10,11 +12,12 @@
 namespace halcyne
 {
 
-/** The preset strip: "<", a choice box with the factory and user presets, ">" and "SAVE".
-    The box lists "Default", then each factory category as a submenu, then the user's presets;
-    "<" and ">" step through that order. A popup-menu click (right click) on the box offers to
-    delete the selected user preset. */
-class PresetBar : public juce::Component
+/** The preset strip: "<", a choice box with the factory and user presets, ">", undo, redo and
+    "SAVE". The box lists "Default", then each factory category as a submenu, then the user's
+    presets; "<" and ">" step through that order. A popup-menu click (right click) on the box
+    offers to delete the selected user preset. Every load is one step of the edit history. */
+class PresetBar : public juce::Component,
+                  private juce::ChangeListener
 {
 public:
     /** A choice box that hands a popup-menu click to a callback instead of opening its list. */
@@ -28,7 +31,7 @@ public:
         void mouseDown (const juce::MouseEvent& e) override;
     };
 
-    explicit PresetBar (PresetManager& manager);
+    PresetBar (PresetManager& manager, EditHistory& history);
     ~PresetBar() override;
 
     void resized() override;
@@ -45,13 +48,18 @@ public:
 private:
     void loadSelectedEntry();
     void step (bool forward);
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void updateHistoryButtons();
 
     PresetManager& presetManager;
+    EditHistory& editHistory;
     juce::Array<PresetEntry> presets;
 
     juce::TextButton prevButton { "<" };
     PresetComboBox presetBox;
     juce::TextButton nextButton { ">" };
+    HistoryButton undoButton { HistoryButton::Direction::back, "Undo" };
+    HistoryButton redoButton { HistoryButton::Direction::forward, "Redo" };
     juce::TextButton saveButton { "SAVE" };
 
     std::unique_ptr<juce::AlertWindow> dialog;
