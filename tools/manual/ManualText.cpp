@@ -9,6 +9,7 @@
 #include "dsp/space/SpaceStage.h"
 #include "engine/HalcyneEngine.h"
 #include "dsp/NoteDivision.h"
+#include "edit/EditHistory.h"
 #include "params/ParameterDescriptions.h"
 #include "params/ParameterTable.h"
 
@@ -171,6 +172,7 @@ namespace
         md << "\n"
            << "- [Note divisions](#note-divisions)\n"
            << "- [Presets](#presets)\n"
+           << "- [Undo and A/B compare](#undo-and-ab-compare)\n"
            << "- [Latency and bypass](#latency-and-bypass)\n"
            << "- [The renderer](#the-renderer)\n\n";
     }
@@ -329,6 +331,23 @@ namespace
            << "one there loads it as the preset bar does, and reopening a session never changes the sound.\n\n";
     }
 
+    void writeUndoAndCompare (juce::String& md)
+    {
+        md << "## Undo and A/B compare\n\n"
+           << "Everything you do in the editor can be undone: a knob moved (a whole drag is one step), a\n"
+           << "switch or a choice, a stage card dragged, a preset loaded, an A/B switch or copy. Press\n"
+           << "**Ctrl+Z** to undo and **Ctrl+Shift+Z** or **Ctrl+Y** to redo, or use the two arrow buttons\n"
+           << "beside **SAVE**. The history keeps the last " << (int) EditHistory::maxSteps << " steps of this instance while it is\n"
+           << "open in the session; it is not saved. The host's automation and a session being reopened are\n"
+           << "not steps, and an undo leaves a parameter that the host moved in the meantime alone. Bypass\n"
+           << "belongs to the host and is not part of the history.\n\n"
+           << "The **A** and **B** buttons in the header hold two sounds: all parameters but bypass and the\n"
+           << "stage order. The lit one is in use; the other button switches to the other sound, which glides\n"
+           << "in as automation does (see Automation). **COPY** copies the sound in use to the other slot,\n"
+           << "so you can try a change on B and go back to A with one click. Both slots are saved with the\n"
+           << "session; a preset saves and loads the sound in use only.\n\n";
+    }
+
     void writeLatencyAndBypass (juce::String& md, const MeasuredFacts& facts)
     {
         md << "## Latency and bypass\n\n"
@@ -431,6 +450,7 @@ juce::String writeManual (const MeasuredFacts& facts)
     writeAutomation (md);
     writeDivisions (md);
     writePresets (md);
+    writeUndoAndCompare (md);
     writeLatencyAndBypass (md, facts);
     writeRenderer (md);
     return md;
