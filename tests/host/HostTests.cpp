@@ -316,6 +316,47 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryBankByName)
     plugin.releaseResources();
 }
 
+// What a validator's editor checks do: open the editor, let it run, close it, again, with audio
+// running in between; the host's window takes the editor's size. (The window is not put on the
+// desktop: this test binary's own windowing is not set up for it.)
+TEST_P (HostedPlugin, TheEditorOpensPaintsAndClosesRepeatedly)
+{
+    const juce::String formatName (GetParam());
+    if (formatName == "LV2")
+        GTEST_SKIP() << "JUCE's LV2 host puts the plug-in's window on the desktop at once, which this "
+                        "test binary's windowing cannot do; the LV2 editor is the same code";
+
+    auto loaded = load (manager, formatName);
+    ASSERT_NE (loaded.instance, nullptr) << "could not load the " << formatName << " bundle";
+    auto& plugin = *loaded.instance;
+    ASSERT_TRUE (plugin.hasEditor());
+
+    plugin.enableAllBuses();
+    plugin.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << formatName << " round " << round;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+
+        EXPECT_EQ (editor->getWidth(), 1220) << formatName;
+        EXPECT_EQ (editor->getHeight(), 790) << formatName;
+
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
+    EXPECT_EQ (plugin.getActiveEditor(), nullptr);
+    plugin.releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));
 
 //==============================================================================
