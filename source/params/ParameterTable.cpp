@@ -4,7 +4,9 @@
 #include "dsp/NoteDivision.h"
 #include "engine/EngineSettings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace halcyne
 {
@@ -45,7 +47,8 @@ namespace
                  Display::division, false, apply };
     }
 
-    const std::array<ParameterRow, numParameters> table {
+    // Written as a plain array so that its length is the number of rows written here.
+    const ParameterRow rows[] {
         toggle (P::bypass, "Bypass", Section::master, false,
                 [] (S& s, float v) noexcept { s.bypass = isOn (v); }),
         number (P::inputGain, "Input Gain", Section::master, -24.0f, 24.0f, 0.01f, 1.0f, 0.0f, "dB", Display::signedDecibels,
@@ -141,6 +144,15 @@ namespace
         number (P::shimmerAirAmount, "Shimmer Air", Section::shimmer, 0.0f, 100.0f, 0.01f, 1.0f, 50.0f, "%", Display::percent,
                 [] (S& s, float v) noexcept { s.space.shimmer.air = v * percent; }),
     };
+
+    static_assert (std::size (rows) == numParameters, "numParameters must count the rows above");
+
+    const auto table = []
+    {
+        std::array<ParameterRow, numParameters> result {};
+        std::copy (std::begin (rows), std::end (rows), result.begin());
+        return result;
+    }();
 } // namespace
 
 const std::array<ParameterRow, numParameters>& parameterTable() noexcept

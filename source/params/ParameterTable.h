@@ -45,6 +45,7 @@ struct ParameterRow
     void (*apply) (EngineSettings& settings, float value) noexcept;
 };
 
+/** How many rows the table has; the table's definition fails to compile when the two differ. */
 inline constexpr int numParameters = 40;
 
 /** The host-visible parameters, in host order. */
