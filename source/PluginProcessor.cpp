@@ -125,6 +125,11 @@ void HalcyneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // slot rides beside it in an element that older versions pass over.
     if (auto xml = state.createXml())
     {
+        // A preset written by an older version from one of our states may have brought a stale
+        // copy along into the tree.
+        while (auto* stale = xml->getChildByName (CompareSlots::stateTag))
+            xml->removeChildElement (stale, true);
+
         xml->addChildElement (compareSlots.toXml().release());
         copyXmlToBinary (*xml, destData);
     }
@@ -134,9 +139,10 @@ void HalcyneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     if (auto xml = parseStateBlob (data, sizeInBytes))
     {
+        // Our writer puts the slot element last; any earlier one is a stale copy.
         std::unique_ptr<juce::XmlElement> slotsElement;
 
-        if (auto* element = xml->getChildByName (CompareSlots::stateTag))
+        while (auto* element = xml->getChildByName (CompareSlots::stateTag))
         {
             slotsElement = std::make_unique<juce::XmlElement> (*element);
             xml->removeChildElement (element, true);

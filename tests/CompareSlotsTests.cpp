@@ -231,3 +231,31 @@ TEST (CompareSlots, TheHeadersButtonsSwitchCopyAndShowTheSlotInUse)
     EXPECT_TRUE (a.getToggleState());
     EXPECT_FLOAT_EQ (getParam (p, "reverbMix"), 75.0f);
 }
+
+// 0.1.68 keeps the slot element in its tree when it opens one of our states, and a preset it
+// saves then carries it. Loaded here and saved again, the state holds one slot element, ours.
+TEST (CompareSlots, AStaleSlotBroughtInByAPresetIsReplaced)
+{
+    HalcyneAudioProcessor p;
+    p.compareSlots.switchSlots();
+    setParam (p, "reverbMix", 20.0f);   // B
+    p.compareSlots.switchSlots();
+
+    const auto stalePreset = juce::String ("<PARAMETERS><PARAM id=\"reverbMix\" value=\"30.0\"/>"
+                                           "<COMPARE active=\"B\"><PARAM id=\"reverbMix\" value=\"90.0\"/></COMPARE>"
+                                           "</PARAMETERS>");
+    auto xml = juce::parseXML (stalePreset);
+    ASSERT_TRUE (applyStateXml (p.parameters, *xml));
+    setParam (p, "reverbMix", 45.0f);   // the sound in use, A
+
+    const auto state = savedState (p);
+    const auto text = juce::String::fromUTF8 ((const char*) state.getData() + 8, (int) state.getSize() - 9);
+    EXPECT_EQ (text.indexOf ("<COMPARE"), text.lastIndexOf ("<COMPARE"));
+
+    HalcyneAudioProcessor reopened;
+    reopened.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (getParam (reopened, "reverbMix"), 45.0f);
+    EXPECT_EQ (reopened.compareSlots.getActiveSlot(), CompareSlots::Slot::a);
+    reopened.compareSlots.switchSlots();
+    EXPECT_FLOAT_EQ (getParam (reopened, "reverbMix"), 20.0f);
+}
