@@ -1,4 +1,6 @@
 #include "SpaceStage.h"
+
+#include "EqualPower.h"
 #include "shimmer/GrainVoiceBank.h"
 
 #include <juce_core/juce_core.h>
@@ -196,23 +198,22 @@ void SpaceStage::processPiece (const AudioBlock& block, const BlockContext& cont
     if (! settings.shimmer.enabled)
         return;
 
-    float lastMix = -1.0f, cosTheta = 1.0f, sinTheta = 0.0f;
+    float lastMix = -1.0f;
+    EqualPower::Gains gains;
 
     for (int i = 0; i < n; ++i)
     {
         const auto m = shimmerMix.next();
         if (m < lastMix || m > lastMix)
         {
-            const auto theta = m * juce::MathConstants<float>::halfPi;
-            cosTheta = std::cos (theta);
-            sinTheta = std::sin (theta);
+            gains = EqualPower::gainsFor (m);
             lastMix = m;
         }
 
         for (int c = 0; c < sides; ++c)
         {
             auto* y = side (block, c);
-            y[i] = y[i] * cosTheta + wet[(size_t) c][(size_t) i] * sinTheta;
+            y[i] = y[i] * gains.dry + wet[(size_t) c][(size_t) i] * gains.wet;
         }
     }
 }
