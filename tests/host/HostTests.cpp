@@ -329,7 +329,7 @@ namespace
 
     While a loop plays, Ardour's disk reads run a latency ahead and wrap at the loop's end, so the
     input a plug-in gets has jumped back one latency before the position does; a VST3 is also told
-    the loop's range in beats. */
+    the loop's range, in the same ticks. */
 class DawPlayHead : public juce::AudioPlayHead
 {
 public:
@@ -370,7 +370,8 @@ public:
                 info.setPpqPosition (std::round (beats * 1920.0) / 1920.0);
                 if (loopEnd >= 0)
                 {
-                    const auto beatsAt = [this] (juce::int64 at) { return (double) at * bpm / (60.0 * sampleRate); };
+                    const auto beatsAt = [this] (juce::int64 at)
+                    { return std::round ((double) at * bpm / (60.0 * sampleRate) * 1920.0) / 1920.0; };
                     info.setIsLooping (true);
                     info.setLoopPoints (LoopPoints { beatsAt (loopStart), beatsAt (loopEnd) });
                 }
@@ -496,17 +497,20 @@ TEST_P (HostedPlugin, TheSyncedGateSitsOnTheSessionsBeatGrid)
         const auto lastGridPoint = (start + length) / gridLoop * gridLoop;
 
         // On the grid the loop sounds as a render from its start does from its first sample.
-        // Between points off the grid, what came in during the latency before the jump was gated
-        // on the grid that ran on past the loop's end: from one latency after the jump on, it
-        // sounds as the render.
+        // Between points off the grid (on Ardour's ticks of 1/1920 beat, 12.5 samples here), a
+        // VST3, told the loop's range, gates what comes in from the loop's start as such before
+        // the position jumps; an LV2 is not told, so what came in during the latency before the
+        // jump was gated on the grid that ran on past the loop's end, and it sounds as the render
+        // from one latency after the jump on.
         struct Loop
         {
             const char* name;
             juce::int64 start, end, comparedFrom;
         };
+        const auto offGridEnd = (start + length) / 25 * 25;
         const Loop loops[] {
             { "after a loop jump between points on the grid", lastGridPoint - gridLoop, lastGridPoint, 0 },
-            { "after a loop jump between points off the grid", start + length / 2 + 777, start + length, 1932 },
+            { "after a loop jump between points off the grid", offGridEnd - 60775, offGridEnd, formatName == "VST3" ? 0 : 1932 },
         };
 
         // The renderer: exact positions from the start, straight into playback.
