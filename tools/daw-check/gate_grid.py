@@ -25,6 +25,7 @@ VST3 = os.environ.get("HALCYNE_VST3", os.path.expanduser("~/.vst3/Halcyne.vst3")
 os.environ["PATH"] = os.environ.get("HALCYNE_BIN", os.path.expanduser("~/.local/bin")) + ":" + os.environ["PATH"]
 RATE, BPM, SECONDS = 48000, 120, 8.0
 SIXTEENTH = int(RATE * 60 / BPM / 4)   # 6000 samples
+LATENCY = 1932                          # the plug-in's, at 48 kHz
 
 GATE = dict(gateEnabled=1, delayEnabled=0, reverbEnabled=0, shimmerEnabled=0)
 CASES = {
@@ -87,23 +88,33 @@ def loop_passes(got, calls_path, loop_start, loop_end):
     return [(o, got[a:a + n]) for o, a, n in passes if o + n >= loop_end - loop_start], calls
 
 
+def ardour_render(name, case, fmt, inp, opts):
+    """Renders the case in Ardour through one format; returns the output's path, or None."""
+    wd = f"{D}/w/grid_{fmt}_{name}"; shutil.rmtree(wd, ignore_errors=True)
+    out = f"{D}/grid/{fmt}_{name}.wav"
+    if fmt == "lv2":
+        args = [f"{k}={v}" for k, v in case["set"].items()]
+        cmd = [f"{HERE}/hrender.sh", wd, inp, out, "lv2", URI, "0"] + args + opts
+    else:
+        args = [f"{hparams.vst3_label(k)}={hparams.vst3_norm(k, v)!r}" for k, v in case["set"].items()]
+        cmd = [f"{HERE}/hrender.sh", wd, inp, out, "vst3", VST3, "0"] + args + opts
+    if case.get("order"):
+        cmd += [f"@order={case['order']}"]
+    r = subprocess.run(["nice", "-n", "19"] + cmd, capture_output=True, text=True)
+    if r.returncode != 0:
+        print(f"{name}/{fmt}: render failed\n{r.stderr[-1500:]}")
+        return None
+    return out
+
+
 def run_loop(name, case, inp, ref_path):
     ref = rd(ref_path)
     s, e, npass = case["loop"]
     s0, e0 = int(round(s * RATE)), int(round(e * RATE))
     for fmt in ("lv2", "vst3"):
-        wd = f"{D}/w/grid_{fmt}_{name}"; shutil.rmtree(wd, ignore_errors=True)
-        out = f"{D}/grid/{fmt}_{name}.wav"
-        opts = [f"@bpm={BPM}", f"@loop={s}:{e}:{npass}"]
-        if fmt == "lv2":
-            args = [f"{k}={v}" for k, v in case["set"].items()]
-            cmd = [f"{HERE}/hrender.sh", wd, inp, out, "lv2", URI, "0"] + args + opts
-        else:
-            args = [f"{hparams.vst3_label(k)}={hparams.vst3_norm(k, v)!r}" for k, v in case["set"].items()]
-            cmd = [f"{HERE}/hrender.sh", wd, inp, out, "vst3", VST3, "0"] + args + opts
-        r = subprocess.run(["nice", "-n", "19"] + cmd, capture_output=True, text=True)
-        if r.returncode != 0:
-            print(f"{name}/{fmt}: render failed\n{r.stderr[-1500:]}"); continue
+        out = ardour_render(name, case, fmt, inp, [f"@bpm={BPM}", f"@loop={s}:{e}:{npass}"])
+        if out is None:
+            continue
         passes, calls = loop_passes(rd(out), out + ".calls", s0, e0)
         splits = sorted({n for _, n, rolling in calls if rolling and n != 1024})
         print(f"{name}/{fmt}: {len(passes)} passes captured; calls shorter than the block: {splits}")
@@ -124,7 +135,9 @@ def run_loop(name, case, inp, ref_path):
             print(f"{name}/{fmt}/pass{k + 1}: from {offset}; opens at {op} (mod 1/16: {[o % SIXTEENTH for o in op]}); "
                   f"lag {lag}; max difference at lag 0: {db:.1f} dB re peak"
                   f"{'' if not len(over) else f', first above -100 dB at {over[0]}, last at {over[-1]}'}; "
-                  f"{'PASS' if db <= -100 else 'FAIL'}", flush=True)
+                  f"{'PASS' if db <= -100 else 'FAIL'}"
+                  f"{' (within the latency after the jump: Ardour tells an LV2 no loop range)' if fmt == 'lv2' and len(over) and over[-1] < LATENCY else ''}",
+                  flush=True)
 
 
 def run(name, case):
@@ -152,20 +165,9 @@ def run(name, case):
     ref = rd(hr)
     print(f"{name}: renderer opens at {first_opening(ref)} (mod 1/16: {[o % SIXTEENTH for o in first_opening(ref)]})")
     for fmt in ("lv2", "vst3"):
-        wd = f"{D}/w/grid_{fmt}_{name}"; shutil.rmtree(wd, ignore_errors=True)
-        out = f"{D}/grid/{fmt}_{name}.wav"
-        opts = [f"@bpm={BPM}", f"@start={start}"]
-        if fmt == "lv2":
-            args = [f"{k}={v}" for k, v in case["set"].items()]
-            cmd = [f"{HERE}/hrender.sh", wd, inp, out, "lv2", URI, "0"] + args + opts
-        else:
-            args = [f"{hparams.vst3_label(k)}={hparams.vst3_norm(k, v)!r}" for k, v in case["set"].items()]
-            cmd = [f"{HERE}/hrender.sh", wd, inp, out, "vst3", VST3, "0"] + args + opts
-        if case.get("order"):
-            cmd += [f"@order={case['order']}"]
-        r = subprocess.run(["nice", "-n", "19"] + cmd, capture_output=True, text=True)
-        if r.returncode != 0:
-            print(f"{name}/{fmt}: render failed\n{r.stderr[-1500:]}"); continue
+        out = ardour_render(name, case, fmt, inp, [f"@bpm={BPM}", f"@start={start}"])
+        if out is None:
+            continue
         got = rd(out)
         n = min(len(got), len(ref))
         d = np.abs(got[:n] - ref[:n]).max()
