@@ -282,6 +282,9 @@ void HalcyneAudioProcessor::processWithEngine (juce::AudioBuffer<float>& buffer,
             transport.isPlaying = position->getIsPlaying();
             transport.beatPosition = position->getPpqPosition() ? std::optional<double> (*position->getPpqPosition()) : std::nullopt;
             transport.samplePosition = position->getTimeInSamples() ? std::optional<int64_t> (*position->getTimeInSamples()) : std::nullopt;
+
+            if (const auto loop = position->getLoopPoints(); loop.hasValue() && position->getIsLooping() && loop->ppqEnd > loop->ppqStart)
+                transport.loop = HostTransport::LoopRange { loop->ppqStart, loop->ppqEnd };
         }
     }
 

@@ -191,6 +191,51 @@ TEST (Gate, ChopOpensOverItsRampHoldsAndIsSilentFromPulseWidthToCycleEnd)
     }
 }
 
+TEST (Gate, ANewWidthOrSmoothingNeverClicksWhereverTheCycleStands)
+{
+    // An automated width or smoothing crossfades the chop. Sliding its edges instead opens or
+    // closes the gate within a sample or two wherever an edge sweeps past the cycle's current
+    // point, however slowly the width glides. A whole note at 30 BPM (8 s) keeps the chop's own
+    // hardest edges (0.0005 cycles) to steps of 0.5 %, so anything over 1 % is the change.
+    constexpr double rate = 48000.0, beatSeconds = 2.0;
+    struct Case { float widthFrom, smoothFrom, widthTo, smoothTo; };
+    const Case cases[] {
+        { 0.0f, 0.0f, 1.0f, 0.0f },   // the narrowest pulse to the widest, hard edges
+        { 1.0f, 0.0f, 0.0f, 0.0f },
+        { 0.2f, 1.0f, 0.9f, 1.0f },   // soft edges
+        { 0.5f, 0.0f, 0.5f, 1.0f },   // the smoothing alone
+        { 0.5f, 1.0f, 0.3f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const double phase : { 0.01, 0.1, 0.25, 0.45, 0.5, 0.75, 0.9, 0.97 })
+        {
+            SCOPED_TRACE (::testing::Message() << "width " << c.widthFrom << " -> " << c.widthTo << ", smooth "
+                                               << c.smoothFrom << " -> " << c.smoothTo << ", phase " << phase);
+            auto gate = makeGate (rate);
+            gate.settings.noteValueIndex = 0;   // 1/1
+            gate.settings.depth = 1.0f;
+            gate.settings.pulseWidth = c.widthFrom;
+            gate.settings.smooth = c.smoothFrom;
+            gate.gate.applySettings (gate.settings);
+            gate.gate.alignToBeat (phase * 4.0, beatSeconds);
+            auto gains = gate.gains (GateUnderTest::blockSize, beatSeconds);
+
+            gate.settings.pulseWidth = c.widthTo;
+            gate.settings.smooth = c.smoothTo;
+            const auto after = gate.gains ((int) (0.2 * rate), beatSeconds);
+            gains.insert (gains.end(), after.begin(), after.end());
+
+            const auto top = *std::max_element (gains.begin(), gains.end());
+            float largestStep = 0.0f;
+            for (size_t n = 1; n < gains.size(); ++n)
+                largestStep = std::max (largestStep, std::abs (gains[n] - gains[n - 1]));
+            EXPECT_LE (largestStep, 0.01f * top);
+        }
+    }
+}
+
 TEST (Gate, CompensationKeepsEachCycleAsLoudAsTheInput)
 {
     // Over every whole cycle the gated signal is as loud (RMS) as what went in, whatever the

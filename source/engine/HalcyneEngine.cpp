@@ -173,9 +173,36 @@ void HalcyneEngine::followTransport (const EngineSettings& settings, const HostT
     // A synced gate follows the host's beat grid: at the first position, at transport start,
     // after a jump (loop, relocation, pre-roll) and when its grid or its place in the chain
     // changes. In between it advances on its own.
+    gateLoopWrapSample = -1;
+
     if (const auto reading = beatGrid.follow (transport, beatsPerSample, numSamples))
+    {
+        auto gateBeats = reading->heardBeats + gateLeadSamples (settings.order) * beatsPerSample;
+
+        // In a loop, input from past the loop's end is input from its start: the gate goes on
+        // from there, before the position jumps back.
+        const auto loop = transport.isPlaying ? transport.loop : std::nullopt;
+        const bool beforeLoopEnd = loop.has_value() && reading->heardBeats < loop->endBeats;
+
+        if (beforeLoopEnd && gateBeats >= loop->endBeats)
+            gateBeats = loop->startBeats + std::fmod (gateBeats - loop->endBeats, loop->endBeats - loop->startBeats);
+
         if (reading->realign || gridChanged)
-            gate.alignToBeat (reading->heardBeats + gateLeadSamples (settings.order) * beatsPerSample, 60.0 / lastBpm);
+            gate.alignToBeat (gateBeats, 60.0 / lastBpm);
+
+        if (beforeLoopEnd)
+        {
+            // Within a fraction of a sample of a whole one, the loop's end lies on that sample.
+            constexpr double samePlaceSamples = 1.0e-3;
+            const auto samplesToEnd = (loop->endBeats - gateBeats) / beatsPerSample;
+
+            if (samplesToEnd < numSamples)
+            {
+                gateLoopWrapSample = std::max (0, (int) std::ceil (samplesToEnd - samePlaceSamples));
+                gateLoopRestartBeats = loop->startBeats;
+            }
+        }
+    }
 
     lastGateSettings = settings.gate;
     lastOrder = settings.order;
@@ -195,6 +222,21 @@ int HalcyneEngine::gateLeadSamples (const StageOrder& order) const noexcept
     }
 
     return latencySamples;
+}
+
+void HalcyneEngine::processGate (const AudioBlock& block, const BlockContext& context) noexcept
+{
+    if (gateLoopWrapSample < 0 || gateLoopWrapSample >= block.numSamples)
+    {
+        gate.process (block, context);
+        return;
+    }
+
+    // The block holds the loop's end: the gate goes on from the loop's start there.
+    const auto k = gateLoopWrapSample;
+    gate.process ({ block.left, block.right, k }, context);
+    gate.alignToBeat (gateLoopRestartBeats, context.beatSeconds);
+    gate.process ({ block.left + k, block.right != nullptr ? block.right + k : nullptr, block.numSamples - k }, context);
 }
 
 void HalcyneEngine::holdAlignmentWhileBypassed (juce::AudioBuffer<float>& buffer) noexcept
@@ -244,7 +286,7 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
         {
             case StageId::gate:
                 if (settings.gate.enabled)
-                    gate.process (blockOf (buffer), context);
+                    processGate (blockOf (buffer), context);
                 break;
 
             case StageId::delay:

@@ -54,6 +54,7 @@ private:
     void meterInput (const juce::AudioBuffer<float>& buffer, int numInputChannels) noexcept;
     void followTransport (const EngineSettings& settings, const HostTransport& transport, int numSamples) noexcept;
     int gateLeadSamples (const StageOrder& order) const noexcept;
+    void processGate (const AudioBlock& block, const BlockContext& context) noexcept;
     void holdAlignmentWhileBypassed (juce::AudioBuffer<float>& buffer) noexcept;
     void processChain (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
                        const BlockContext& context) noexcept;
@@ -87,6 +88,11 @@ private:
     BeatGridFollower beatGrid;
     GateSettings lastGateSettings;
     StageOrder lastOrder = defaultStageOrder;
+
+    // Where, in this block, the gate's input reaches the end of the host's loop and goes on from
+    // its start (-1: nowhere), and the beat it goes on from.
+    int gateLoopWrapSample = -1;
+    double gateLoopRestartBeats = 0.0;
     InputLevelMeter inputMeter;
 };
 

@@ -366,7 +366,11 @@ namespace
     block's output is heard, L before its input. A VST3 gets the musical position rounded to ticks
     of 1/1920 beat and a sample position held at 0 during the pre-roll; an LV2 gets no musical
     position at all, only the frame, and nothing while the transport stands. A "renderer" transport
-    reports exact positions from the first block, as halcyne-render does. */
+    reports exact positions from the first block, as halcyne-render does.
+
+    While a loop plays, Ardour's disk reads run a latency ahead and wrap at the loop's end, so the
+    input a plug-in gets has jumped back one latency before the position does; a VST3 is also told
+    the loop's range, in the same ticks. */
 class DawPlayHead : public juce::AudioPlayHead
 {
 public:
@@ -377,6 +381,14 @@ public:
     int latency = 1932;   // the plug-in's at 48 kHz
     juce::int64 heard = 0;   // where the current block's output is heard
     bool playing = false, stopped = false, reportedWhileStopped = false;
+    juce::int64 loopStart = 0, loopEnd = -1;   // no loop while loopEnd < 0
+
+    /** Where the input sample that goes with output heard at `at` lies on the timeline. */
+    juce::int64 inputPosition (juce::int64 at) const
+    {
+        const auto position = at + latency;
+        return loopEnd >= 0 && at < loopEnd && position >= loopEnd ? position - (loopEnd - loopStart) : position;
+    }
 
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -397,6 +409,13 @@ public:
                 info.setIsPlaying (! stopped);
                 info.setTimeInSamples (std::max<juce::int64> (heard, 0));
                 info.setPpqPosition (std::round (beats * 1920.0) / 1920.0);
+                if (loopEnd >= 0)
+                {
+                    const auto beatsAt = [this] (juce::int64 at)
+                    { return std::round ((double) at * bpm / (60.0 * sampleRate) * 1920.0) / 1920.0; };
+                    info.setIsLooping (true);
+                    info.setLoopPoints (LoopPoints { beatsAt (loopStart), beatsAt (loopEnd) });
+                }
                 break;
 
             case Style::lv2:
@@ -414,6 +433,11 @@ public:
 
 constexpr int sessionBlock = 1024;
 constexpr double sessionRate = 48000.0;
+
+/** Ardour runs a track's processors this far ahead of its transport (the output ports' latency on
+    its dummy backend), and so splits the cycle that crosses a loop's end or the start of playback:
+    the first call after it is this long. */
+constexpr int ardourOutputLatency = 272;
 
 /** The timeline's audio: a steady 1 kHz tone from the song's start, silence before it. */
 float toneAt (juce::int64 timeline)
@@ -435,7 +459,7 @@ void play (juce::AudioPluginInstance& plugin, DawPlayHead& head, juce::int64 fro
         buffer.setSize (2, n, false, false, true);
         for (int i = 0; i < n; ++i)
             for (int c = 0; c < 2; ++c)
-                buffer.setSample (c, i, toneAt (start + head.latency + i));
+                buffer.setSample (c, i, toneAt (head.inputPosition (start + i)));
 
         head.heard = start;
         plugin.processBlock (buffer, midi);
@@ -481,70 +505,101 @@ TEST_P (HostedPlugin, TheSyncedGateSitsOnTheSessionsBeatGrid)
         return std::move (loaded.instance);
     };
 
+    auto expectSame = [] (const std::map<juce::int64, std::pair<float, float>>& got,
+                          const std::map<juce::int64, std::pair<float, float>>& want, const char* where)
+    {
+        int compared = 0;
+        float worst = 0.0f;
+        juce::int64 firstOff = -1;
+        for (const auto& [position, sample] : got)
+        {
+            const auto it = want.find (position);
+            if (it == want.end())
+                continue;
+            const auto difference = std::max (std::abs (sample.first - it->second.first), std::abs (sample.second - it->second.second));
+            if (difference > 0.5f * 1.0e-5f && firstOff < 0)
+                firstOff = position;
+            worst = std::max (worst, difference);
+            ++compared;
+        }
+        EXPECT_GT (compared, 20000) << where;
+        EXPECT_LE (worst, 0.5f * 1.0e-5f) << where << ": the gate is off the renderer's grid (-100 dB is 5e-6) from "
+                                          << firstOff;
+    };
+
     for (const auto& gridCase : cases)
     {
         SCOPED_TRACE (gridCase.name);
         const auto start = gridCase.startSample;
         const auto length = (juce::int64) (2.5 * sessionRate);
-        const auto loopEnd = start + length, loopStart = start + length / 2 + 777;
+        // Three beats hold whole pairs of cycles (the auto-pan's left and right) of both
+        // divisions: a loop of that length, between such points, runs on the gate's grid.
+        constexpr juce::int64 gridLoop = 72000;   // three beats at 120 BPM, 48 kHz
+        const auto lastGridPoint = (start + length) / gridLoop * gridLoop;
 
-        // The renderer: exact positions from the start, straight into playback.
-        std::map<juce::int64, std::pair<float, float>> reference, referenceAfterLoop;
+        // On the grid the loop sounds as a render from its start does from its first sample.
+        // Between points off the grid (on Ardour's ticks of 1/1920 beat, 12.5 samples here), a
+        // VST3, told the loop's range, gates what comes in from the loop's start as such before
+        // the position jumps; an LV2 is not told, so what came in during the latency before the
+        // jump was gated on the grid that ran on past the loop's end, and it sounds as the render
+        // from one latency after the jump on.
+        struct Loop
         {
-            auto plugin = setUp (gridCase);
-            DawPlayHead head;
-            plugin->setPlayHead (&head);
-            play (*plugin, head, start - head.latency, loopEnd, sessionBlock, reference, start);
-        }
-        {
-            auto plugin = setUp (gridCase);
-            DawPlayHead head;
-            plugin->setPlayHead (&head);
-            play (*plugin, head, loopStart - head.latency, loopStart + length / 4, sessionBlock, referenceAfterLoop, loopStart);
-        }
-
-        // The session: the transport stands a while at the start point, the pre-roll plays the
-        // latency in with a short first block, then playback runs to the loop's end and jumps
-        // back to its start.
-        auto plugin = setUp (gridCase);
-        DawPlayHead head;
-        head.style = formatName == "VST3" ? DawPlayHead::Style::vst3 : DawPlayHead::Style::lv2;
-        plugin->setPlayHead (&head);
-
-        std::map<juce::int64, std::pair<float, float>> session, sessionAfterLoop, ignored;
-        head.stopped = true;
-        for (int block = 0; block < 12; ++block)
-            play (*plugin, head, start + 272, start + 272 + sessionBlock, sessionBlock, ignored, loopEnd);
-
-        head.stopped = false;
-        play (*plugin, head, start - head.latency - 868, start, 868, ignored, loopEnd);
-        head.playing = true;
-        play (*plugin, head, start, loopEnd, 272, session, start);
-        play (*plugin, head, loopStart, loopStart + length / 4, sessionBlock, sessionAfterLoop, loopStart + head.latency);
-
-        auto expectSame = [] (const std::map<juce::int64, std::pair<float, float>>& got,
-                              const std::map<juce::int64, std::pair<float, float>>& want, const char* where)
-        {
-            int compared = 0;
-            float worst = 0.0f;
-            juce::int64 firstOff = -1;
-            for (const auto& [position, sample] : got)
-            {
-                const auto it = want.find (position);
-                if (it == want.end())
-                    continue;
-                const auto difference = std::max (std::abs (sample.first - it->second.first), std::abs (sample.second - it->second.second));
-                if (difference > 0.5f * 1.0e-5f && firstOff < 0)
-                    firstOff = position;
-                worst = std::max (worst, difference);
-                ++compared;
-            }
-            EXPECT_GT (compared, 20000) << where;
-            EXPECT_LE (worst, 0.5f * 1.0e-5f) << where << ": the gate is off the renderer's grid (-100 dB is 5e-6) from "
-                                              << firstOff;
+            const char* name;
+            juce::int64 start, end, comparedFrom;
+        };
+        const auto offGridEnd = (start + length) / 25 * 25;
+        const Loop loops[] {
+            { "after a loop jump between points on the grid", lastGridPoint - gridLoop, lastGridPoint, 0 },
+            { "after a loop jump between points off the grid", offGridEnd - 60775, offGridEnd, formatName == "VST3" ? 0 : 1932 },
         };
 
-        expectSame (session, reference, "from the start of playback");
-        expectSame (sessionAfterLoop, referenceAfterLoop, "after the loop jump");
+        // The renderer: exact positions from the start, straight into playback.
+        std::map<juce::int64, std::pair<float, float>> reference;
+        {
+            auto plugin = setUp (gridCase);
+            DawPlayHead head;
+            plugin->setPlayHead (&head);
+            play (*plugin, head, start - head.latency, start + length, sessionBlock, reference, start);
+        }
+
+        for (const auto& loop : loops)
+        {
+            SCOPED_TRACE (loop.name);
+            std::map<juce::int64, std::pair<float, float>> referenceAfterLoop;
+            {
+                auto plugin = setUp (gridCase);
+                DawPlayHead head;
+                plugin->setPlayHead (&head);
+                play (*plugin, head, loop.start - head.latency, loop.start + length / 4, sessionBlock, referenceAfterLoop,
+                      loop.start);
+            }
+
+            // The session: the transport stands a while at the start point, the pre-roll plays
+            // the latency in with a short first block, then playback runs to the loop's end and
+            // jumps back to its start.
+            auto plugin = setUp (gridCase);
+            DawPlayHead head;
+            head.style = formatName == "VST3" ? DawPlayHead::Style::vst3 : DawPlayHead::Style::lv2;
+            head.loopStart = loop.start;
+            head.loopEnd = loop.end;
+            plugin->setPlayHead (&head);
+
+            std::map<juce::int64, std::pair<float, float>> session, sessionAfterLoop, ignored;
+            head.stopped = true;
+            for (int block = 0; block < 12; ++block)
+                play (*plugin, head, start + ardourOutputLatency, start + ardourOutputLatency + sessionBlock, sessionBlock,
+                      ignored, loop.end);
+
+            head.stopped = false;
+            play (*plugin, head, start - head.latency - 868, start, 868, ignored, loop.end);
+            head.playing = true;
+            play (*plugin, head, start, loop.end, ardourOutputLatency, session, start);
+            play (*plugin, head, loop.start, loop.start + length / 4, ardourOutputLatency, sessionAfterLoop,
+                  loop.start + loop.comparedFrom);
+
+            expectSame (session, reference, "from the start of playback");
+            expectSame (sessionAfterLoop, referenceAfterLoop, "after the loop jump");
+        }
     }
 }

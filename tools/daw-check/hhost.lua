@@ -6,6 +6,9 @@
 --       @deactivate processor deactivate()
 --       @noexport   only insert, set, save (for state round trips)
 --       @start=S    export from S seconds (playback starts there) instead of from 0
+--       @loop=S:E:N play the loop S..E seconds N times in real time (Ardour's export never loops) and
+--                   write what the track outputs, captured after the plug-in by hcapture.lua, to OUT.wav,
+--                   with every process call's transport position in OUT.wav.calls
 --   hhost.lua reload SESSION_DIR OUT.wav|- TAIL_SECONDS
 --       load a saved session (plug-in already inside), print its parameters, export (unless OUT is "-")
 -- The create step waits until the track output is connected to the
@@ -295,8 +298,15 @@ end
 sub1('id%-counter="%d+"', function() return string.format('id-counter="%d"', idc + 10) end)
 sub1('<Sources/>', function() return '<Sources>' .. source(S0, 0) .. (nch == 2 and source(S1, 1) or "") .. '</Sources>' end)
 sub1('<Regions/>', function() return '<Regions>' .. region(R0, "input", true) .. '</Regions>' end)
+local loop
+for o, _ in pairs(opts) do
+  local a, b, n = o:match("^@loop=([%d.]+):([%d.]+):(%d+)$")
+  if a then loop = { s = math.floor(tonumber(a) * rate + 0.5), e = math.floor(tonumber(b) * rate + 0.5), passes = tonumber(n) } end
+end
 sub1('<Locations/>', function()
-  return string.format('<Locations><Location id="%d" name="session" start="a0" end="a%d" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/></Locations>', L0, (frames + tail) * tps)
+  local looped = loop and string.format('<Location id="%d" name="Loop" start="a%d" end="a%d" flags="IsAutoLoop,IsHidden" locked="0" timestamp="0" cue="0"/>',
+    L0 + 1, loop.s * tps, loop.e * tps) or ""
+  return string.format('<Locations><Location id="%d" name="session" start="a0" end="a%d" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/>%s</Locations>', L0, (frames + tail) * tps, looped)
 end)
 sub1('(<Playlist [^>]-name="in"[^>]-)/>', function(p) return p .. '>' .. region(R1, "input.1", false) .. '</Playlist>' end)
 -- repair a missing track->master connection (the create step may have saved before auto-connect)
@@ -410,7 +420,65 @@ for o, _ in pairs(opts) do
   local s = o:match("^@start=([%d.]+)$")
   if s then export_start = math.floor(tonumber(s) * rate + 0.5) end
 end
-if not opts["@noexport"] then export(out_wav, frames + tail - export_start, export_start) end
+local function play_loop()
+  -- hcapture.lua (copied into Ardour's script folder by hrender.sh) right after the plug-in
+  local cap = ARDOUR.LuaAPI.new_luaproc(Session, "Halcyne Check Capture")
+  if cap:isnil() then die("cannot load the capture script (hcapture.lua)") end
+  if t:add_processor_by_index(cap, 1, nil, true) ~= 0 then die("cannot insert the capture after the plug-in") end
+  local shm = cap:to_insert():plugin(0):to_luaproc():shmem()
+  local LOG_MAX, capacity = 16384, math.floor(30 * rate)
+  local head = shm:to_int(0):array()
+  local ll = Session:locations():auto_loop_location()
+  if not ll then die("the session has no loop range") end
+  print(string.format("loop range: %d .. %d samples", ll:start():samples(), ll:_end():samples()))
+  print(string.format("latencies: route signal %d, playback %d (with downstream %d), plug-in output %d, capture output %d",
+    t:signal_latency(), t:playback_latency(false), t:playback_latency(true), proc:output_latency(), cap:output_latency()))
+  local want = (loop.e - loop.s) * loop.passes
+  -- Ardour fades the disk's audio in over about 50 ms when the transport starts; that fade is the
+  -- host's, on the input, and would hide the gate's first pulses from the comparison
+  local ok = pcall(function() Session:cfg():set_use_transport_fades(false) end)
+  print("transport fades: " .. (ok and tostring(Session:cfg():get_use_transport_fades()) or "(not settable)"))
+  shm:atomic_set_int(0, 1)
+  Session:request_play_loop(true, true)
+  local waited, rolled = 0, 0
+  while waited < 600 do
+    ARDOUR.LuaAPI.usleep(50000); waited = waited + 1
+    -- rolling samples kept so far
+    local log = shm:to_int(3):array()
+    rolled = 0
+    for k = 0, head[3] - 1 do if log[3 * k + 3] == 1 then rolled = rolled + log[3 * k + 2] end end
+    if rolled >= want + rate // 4 then break end
+  end
+  Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep(300000)
+  shm:atomic_set_int(0, 0)
+  ARDOUR.LuaAPI.usleep(100000)
+  local kept, calls = head[2], head[3]
+  print(string.format("captured %d samples in %d calls (%d rolling)", kept, calls, rolled))
+  local log = shm:to_int(3):array()
+  local lf = io.open(out_wav .. ".calls", "wb") or die("cannot write " .. out_wav .. ".calls")
+  -- what the track outputs is heard this much after the transport position (its output ports),
+  -- and its processors run that far ahead
+  lf:write(string.format("# output latency %d\n", t:playback_latency(true) - t:signal_latency()))
+  for k = 0, calls - 1 do lf:write(string.format("%d %d %d\n", log[3 * k + 1], log[3 * k + 2], log[3 * k + 3])) end
+  lf:close()
+  local l, r = shm:to_float(3 + 3 * LOG_MAX):array(), shm:to_float(3 + 3 * LOG_MAX + capacity):array()
+  local f = io.open(out_wav, "wb") or die("cannot write " .. out_wav)
+  local bytes = kept * 8
+  f:write("RIFF", string.pack("<I4", 36 + bytes), "WAVE", "fmt ", string.pack("<I4I2I2I4I4I2I2", 16, 3, 2, rate, rate * 8, 8, 32),
+    "data", string.pack("<I4", bytes))
+  local chunk = {}
+  for i = 1, kept do
+    chunk[#chunk + 1] = string.pack("<ff", l[i], r[i])
+    if #chunk == 4096 then f:write(table.concat(chunk)); chunk = {} end
+  end
+  f:write(table.concat(chunk)); f:close()
+  print("exported: " .. out_wav .. " (looped playback, captured)")
+  t:remove_processor(cap, nil, true)
+  cap, shm, head, log, l, r = nil, nil, nil, nil, nil, nil
+end
+if loop then play_loop()
+elseif not opts["@noexport"] then export(out_wav, frames + tail - export_start, export_start) end
 -- drop every Lua reference to session objects before closing (a Route still held by Lua is
 -- destroyed after the Session at interpreter exit: use after free, seen with valgrind)
 ctls, plug, pi, proc, t = nil, nil, nil, nil, nil

@@ -112,7 +112,7 @@ void RhythmGate::prepare (double newSampleRate, int) noexcept
 {
     sampleRate = newSampleRate;
 
-    for (auto* ramp : { &depth, &smooth, &pulseWidth })
+    for (auto* ramp : { &depth, &chopFade })
         ramp->prepare (sampleRate, shapeRampSeconds);
 
     reset();
@@ -132,24 +132,36 @@ void RhythmGate::applySettings (const Settings& newSettings) noexcept
     const bool shapesChanged = newSettings.sineShape != settings.sineShape || newSettings.gated != settings.gated;
     settings = newSettings;
 
-    for (auto [ramp, value] : { std::pair { &depth, settings.depth }, std::pair { &smooth, settings.smooth },
-                                std::pair { &pulseWidth, settings.pulseWidth } })
-    {
-        if (snapRamps)
-            ramp->snapTo (value);
-        else
-            ramp->setTarget (value);
-    }
+    if (snapRamps)
+        depth.snapTo (settings.depth);
+    else
+        depth.setTarget (settings.depth);
 
-    // The shape is worked out when the settings change, not every block; a changed depth,
-    // smooth or width ramps, and process() steps the shape along.
+    // The shape is worked out when the settings change, not every block; a changed depth
+    // ramps, a changed chop crossfades, and process() steps the shape along. Switching a shape
+    // on or off is a switch: the chop lands at once.
     if (snapRamps || shapesChanged)
-        shape = shapeFor (depth.getCurrent(), smooth.getCurrent(), pulseWidth.getCurrent());
+    {
+        chopTo = chopFrom = { settings.smooth, settings.pulseWidth };
+        chopFade.snapTo (1.0f);
+        fadingFromWeight = 0.0f;
+        shape = shapeFor (depth.getCurrent(), chopTo.smooth, chopTo.pulseWidth);
+    }
 }
 
 bool RhythmGate::shapeIsMoving() const noexcept
 {
-    return depth.isRamping() || smooth.isRamping() || pulseWidth.isRamping();
+    return depth.isRamping() || chopFade.isRamping() || chopIsBehind();
+}
+
+void RhythmGate::startChopFade() noexcept
+{
+    chopFrom = chopTo;
+    chopTo = { settings.smooth, settings.pulseWidth };
+    fadingFrom = shape;
+    shape = shapeFor (shape.depth, chopTo.smooth, chopTo.pulseWidth);
+    chopFade.snapTo (0.0f);
+    chopFade.setTarget (1.0f);
 }
 
 void RhythmGate::alignToBeat (double beatPosition, double beatSeconds) noexcept
@@ -205,25 +217,45 @@ void RhythmGate::process (const AudioBlock& block, const BlockContext& context) 
     if (block.isEmpty())
         return;
 
-    // A settled shape runs the whole block. A moving one steps its chop every sample and its
-    // loudness compensation, which takes a pass over the whole cycle, every few samples.
+    // A settled shape runs the whole block. A moving one steps its depth and crossfade every
+    // sample and, while the depth moves, its loudness compensation, which takes a pass over the
+    // whole cycle, every few samples.
     for (int from = 0; from < block.numSamples; ++from)
     {
+        if (! chopFade.isRamping() && chopIsBehind())
+            startChopFade();
+
         if (! shapeIsMoving())
         {
             processSamples (block, from, block.numSamples, delta, panCoeff);
             return;
         }
 
-        const auto norm = shape.norm;
-        shape = chopFor (depth.next(), smooth.next(), pulseWidth.next());
-        shape.norm = ++samplesSinceNorm >= normUpdateSamples || ! shapeIsMoving() ? loudnessNormFor (shape) : norm;
+        const auto norm = shape.norm, fromNorm = fadingFrom.norm;
+        const auto newDepth = depth.next();
+        fadingFromWeight = 1.0f - chopFade.next();
+        normsAreStale = normsAreStale || newDepth != shape.depth;
+        const bool renorm = (++samplesSinceNorm >= normUpdateSamples || ! shapeIsMoving()) && normsAreStale;
+
+        shape = chopFor (newDepth, chopTo.smooth, chopTo.pulseWidth);
+        shape.norm = renorm ? loudnessNormFor (shape) : norm;
+
+        if (fadingFromWeight > 0.0f)
+        {
+            fadingFrom = chopFor (newDepth, chopFrom.smooth, chopFrom.pulseWidth);
+            fadingFrom.norm = renorm ? loudnessNormFor (fadingFrom) : fromNorm;
+        }
+
+        if (renorm)
+            normsAreStale = false;
 
         if (samplesSinceNorm >= normUpdateSamples)
             samplesSinceNorm = 0;
 
         processSamples (block, from, from + 1, delta, panCoeff);
     }
+
+    fadingFromWeight = 0.0f;
 }
 
 void RhythmGate::processSamples (const AudioBlock& block, int from, int to, double delta, float panCoeff) noexcept
@@ -238,7 +270,9 @@ void RhythmGate::processSamples (const AudioBlock& block, int from, int to, doub
 
         const auto target = panTarget (R != nullptr);
 
-        const auto g = s * shape.norm;
+        auto g = s * shape.norm;
+        if (fadingFromWeight > 0.0f)
+            g += fadingFromWeight * (shapeGain (phi, fadingFrom) * fadingFrom.norm - g);
         pan = panCoeff * pan + (1.0f - panCoeff) * target;
 
         if (R != nullptr && settings.autoPan)

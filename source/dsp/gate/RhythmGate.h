@@ -31,7 +31,8 @@ class RhythmGate
 public:
     using Settings = GateSettings;
 
-    /** How long depth, smooth and pulse width take to reach a new value. */
+    /** How long depth takes to reach a new value, and how long the chop takes to crossfade to
+        a new smooth or pulse width. */
     static constexpr double shapeRampSeconds = 0.05;
 
     void prepare (double sampleRate, int maxBlockSize) noexcept;
@@ -65,11 +66,23 @@ private:
         float norm = 1.0f;   // loudness compensation
     };
 
+    /** The smooth and pulse width a chop is made from. */
+    struct ChopSettings
+    {
+        float smooth, pulseWidth;
+        bool operator!= (const ChopSettings& other) const noexcept
+        {
+            return smooth != other.smooth || pulseWidth != other.pulseWidth;
+        }
+    };
+
     Shape shapeFor (float depth, float smooth, float pulseWidth) const noexcept;
     static Shape chopFor (float depth, float smooth, float pulseWidth) noexcept;
     float loudnessNormFor (const Shape& s) const noexcept;
     float shapeGain (float phi, const Shape& s) const noexcept;
     bool shapeIsMoving() const noexcept;
+    bool chopIsBehind() const noexcept { return ChopSettings { settings.smooth, settings.pulseWidth } != chopTo; }
+    void startChopFade() noexcept;
 
     /** Where the auto-pan heads in the current cycle: one side, the other in the next. */
     float panTarget (bool stereo) const noexcept;
@@ -80,9 +93,18 @@ private:
 
     Settings settings;
     Shape shape;
-    LinearRamp depth, smooth, pulseWidth;
+    LinearRamp depth;
+
+    // A new smooth or pulse width crossfades the whole chop rather than sliding its edges: a
+    // sliding edge that passes the current phase would open or close the gate within a few
+    // samples. A change that arrives during a crossfade follows when that one ends.
+    ChopSettings chopTo { 0.25f, 0.5f }, chopFrom { 0.25f, 0.5f };
+    LinearRamp chopFade;          // the weight of chopTo, 0…1
+    Shape fadingFrom;             // the shape with chopFrom
+    float fadingFromWeight = 0.0f;
     bool snapRamps = true;   // settings before the first block apply at once
     int samplesSinceNorm = 0;
+    bool normsAreStale = false;   // the depth moved since the loudness compensation was worked out
 
     double sampleRate = 44100.0;
     double phase = 0.0;      // cycles, [0, 1)
