@@ -49,9 +49,19 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
     addAndMakeVisible (bypassButton);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         processorRef.parameters, ParamIDs::bypass, bypassButton);
+    makeSwitchButtonAccessible (bypassButton, ParamIDs::bypass);
 
     for (const auto& place : layout::controls)
         addAndMakeVisible (controls.add (createControl (place).release()));
+
+    // Tab and screen readers take the controls in the layout table's reading order, then the
+    // top bar and the stage train.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    int focusOrder = 0;
+    for (auto* control : controls)
+        control->setExplicitFocusOrder (++focusOrder);
+    for (auto* part : std::initializer_list<juce::Component*> { &presetBar, &bypassButton, &signalChainView })
+        part->setExplicitFocusOrder (++focusOrder);
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
