@@ -1,5 +1,7 @@
 #include "PresetBar.h"
 
+#include "ParameterControls.h"
+
 namespace halcyne
 {
 
@@ -15,6 +17,11 @@ void PresetBar::PresetComboBox::mouseDown (const juce::MouseEvent& e)
     juce::ComboBox::mouseDown (e);
 }
 
+std::unique_ptr<juce::AccessibilityHandler> PresetBar::PresetComboBox::createAccessibilityHandler()
+{
+    return createChoiceBoxAccessibility (*this);
+}
+
 //==============================================================================
 PresetBar::PresetBar (PresetManager& manager)
     : presetManager (manager)
@@ -23,6 +30,11 @@ PresetBar::PresetBar (PresetManager& manager)
     addAndMakeVisible (presetBox);
     addAndMakeVisible (nextButton);
     addAndMakeVisible (saveButton);
+
+    prevButton.setTitle ("Previous preset");
+    presetBox.setTitle ("Preset");
+    nextButton.setTitle ("Next preset");
+    saveButton.setTitle ("Save preset");
 
     presetBox.onChange = [this] { loadSelectedEntry(); };
     presetBox.onPopupMenuClick = [this] { showDeleteConfirmation(); };

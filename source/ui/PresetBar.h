@@ -26,6 +26,9 @@ public:
         std::function<void()> onPopupMenuClick;
 
         void mouseDown (const juce::MouseEvent& e) override;
+
+    private:
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     };
 
     explicit PresetBar (PresetManager& manager);
