@@ -45,25 +45,28 @@ namespace
         return key.getKeyCode() == keyCode && ! key.getModifiers().isAnyModifierKeyDown();
     }
 
-    /** Up or right steps up, down or left steps down; 0 for any other key. */
-    int arrowDirection (const juce::KeyPress& key)
-    {
-        if (isKey (key, juce::KeyPress::upKey) || isKey (key, juce::KeyPress::rightKey))
-            return 1;
+    /** Which way a key moves a value: on a knob up and right raise it, on a list down and
+        right go to the next item, as in any list. */
+    enum class Orientation { knob, list };
 
-        if (isKey (key, juce::KeyPress::downKey) || isKey (key, juce::KeyPress::leftKey))
-            return -1;
+    int arrowDirection (const juce::KeyPress& key, Orientation orientation)
+    {
+        const auto up = orientation == Orientation::knob ? 1 : -1;
+
+        if (isKey (key, juce::KeyPress::rightKey))  return 1;
+        if (isKey (key, juce::KeyPress::leftKey))   return -1;
+        if (isKey (key, juce::KeyPress::upKey))     return up;
+        if (isKey (key, juce::KeyPress::downKey))   return -up;
 
         return 0;
     }
 
-    int pageDirection (const juce::KeyPress& key)
+    int pageDirection (const juce::KeyPress& key, Orientation orientation)
     {
-        if (isUnmodifiedKey (key, juce::KeyPress::pageUpKey))
-            return 1;
+        const auto up = orientation == Orientation::knob ? 1 : -1;
 
-        if (isUnmodifiedKey (key, juce::KeyPress::pageDownKey))
-            return -1;
+        if (isUnmodifiedKey (key, juce::KeyPress::pageUpKey))    return up;
+        if (isUnmodifiedKey (key, juce::KeyPress::pageDownKey))  return -up;
 
         return 0;
     }
@@ -81,12 +84,13 @@ namespace
     };
 
     /** Where a key takes a value, or nothing for a key that is not a step. */
-    std::optional<double> keyTarget (const ParameterRow& row, const juce::KeyPress& key, double value)
+    std::optional<double> keyTarget (const ParameterRow& row, const juce::KeyPress& key, double value,
+                                     Orientation orientation)
     {
-        if (const auto direction = arrowDirection (key); direction != 0)
+        if (const auto direction = arrowDirection (key, orientation); direction != 0)
             return steppedValue (row, value, key.getModifiers().isShiftDown() ? KeyStep::fine : KeyStep::normal, direction);
 
-        if (const auto direction = pageDirection (key); direction != 0)
+        if (const auto direction = pageDirection (key, orientation); direction != 0)
             return steppedValue (row, value, KeyStep::coarse, direction);
 
         if (isUnmodifiedKey (key, juce::KeyPress::homeKey))
@@ -139,7 +143,7 @@ public:
             return true;
         }
 
-        if (const auto target = keyTarget (*knob.row, key, getValue()))
+        if (const auto target = keyTarget (*knob.row, key, getValue(), Orientation::knob))
         {
             noteKeyboardUse();
             knob.setValueAsGesture (*target);
@@ -539,7 +543,7 @@ public:
     {
         if (row != nullptr && getNumItems() > 0)
         {
-            if (const auto target = keyTarget (*row, key, (double) getSelectedItemIndex()))
+            if (const auto target = keyTarget (*row, key, (double) getSelectedItemIndex(), Orientation::list))
             {
                 noteKeyboardUse();
                 const auto index = juce::jlimit (0, getNumItems() - 1, juce::roundToInt (*target));

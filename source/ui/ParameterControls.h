@@ -94,8 +94,9 @@ private:
 };
 
 /** A choice box with an optional caption underneath, bound to a choice parameter. Arrows move
-    one item, Page Up and Page Down three (the next note length of the same kind), Home and End
-    to the first and last, Delete and Backspace to the default; Enter or Space opens the list. */
+    one item (Down and Right to the next, as in the list), Page Up and Page Down three (the next
+    note length of the same kind), Home and End to the first and last, Delete and Backspace to
+    the default; Enter or Space opens the list. Each change is one gesture to the host. */
 class ParameterCombo : public juce::Component
 {
 public:
