@@ -322,7 +322,8 @@ void ParameterKnob::setValueAsGesture (double value)
     const auto target = juce::jlimit (slider->getMinimum(), slider->getMaximum(), value);
     const auto interval = slider->getInterval();
 
-    if (std::abs (target - slider->getValue()) < (interval > 0.0 ? interval / 2.0 : 0.0) || target == slider->getValue())
+    // A value the slider would snap back to its own is no change.
+    if (std::abs (target - slider->getValue()) <= (interval > 0.0 ? interval / 2.0 : 0.0))
         return;
 
     const juce::Slider::ScopedDragNotification gesture (*slider);
@@ -421,7 +422,11 @@ void ParameterKnob::closeValueEntry (bool returnFocusToKnob)
 
 void ParameterKnob::showRefusal (const juce::String& message)
 {
-    auto* top = getTopLevelComponent();
+    // On the plug-in's window rather than the host's around it (a knob alone: on itself).
+    juce::Component* top = findParentComponentOfClass<juce::AudioProcessorEditor>();
+
+    if (top == nullptr)
+        top = getTopLevelComponent();
 
     if (refusalLabel == nullptr)
     {

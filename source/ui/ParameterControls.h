@@ -60,7 +60,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
     std::unique_ptr<ValueEntryField> valueEntry;
-    std::unique_ptr<juce::Label> refusalLabel;   // on the window's top component, so it may be wider than the knob
+    std::unique_ptr<juce::Label> refusalLabel;   // on the plug-in's window, so it may be wider than the knob
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterKnob)
 };
