@@ -362,42 +362,81 @@ TEST_F (Keyboard, AltArrowsMoveTheFocusedStageCardAndStoreTheOrderAsADropDoes)
 
 TEST_F (Keyboard, TheFocusOutlineShowsOnlyWhileAControlHasTheFocus)
 {
+    auto* train = editor->getChildComponent (2);
+
+    struct Case { const char* name; juce::Component& focus; juce::Component& owner; };
+
+    const Case cases[] {
+        { "knob",   knob ("reverbMix").getSlider(),             knob ("reverbMix") },
+        { "switch", toggle ("delayTapeMode").getButton(),       toggle ("delayTapeMode") },
+        { "box",    combo ("gateDivision").getComboBox(),       combo ("gateDivision") },
+        { "card",   *train->getChildComponent (1),              *train },
+    };
+
+    auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto area = editor->getLocalArea (&c.owner, c.owner.getLocalBounds());
+        const auto atRest = editor->createComponentSnapshot (area);
+
+        c.focus.grabKeyboardFocus();
+
+        if (! c.focus.hasKeyboardFocus (false))
+            GTEST_SKIP() << "the window did not get the keyboard focus from this display";
+
+        // An outline all round the control, at least.
+        const auto focused = editor->createComponentSnapshot (area);
+        const auto around = editor->getLocalArea (&c.focus, c.focus.getLocalBounds());
+        EXPECT_GT (differingPixels (atRest, focused), 2 * (around.getWidth() + around.getHeight()));
+
+        c.focus.giveAwayKeyboardFocus();
+        EXPECT_EQ (differingPixels (atRest, editor->createComponentSnapshot (area)), 0);
+    }
+
+    // A click focuses a knob without an outline; a key used on it then shows one.
     auto& slider = knob ("reverbMix").getSlider();
-    auto& k = knob ("reverbMix");
-    const auto area = editor->getLocalArea (&k, k.getLocalBounds());
+    auto& owner = knob ("reverbMix");
+    const auto area = editor->getLocalArea (&owner, owner.getLocalBounds());
     const auto atRest = editor->createComponentSnapshot (area);
+    const auto at = editor->getLocalPoint (&slider, slider.getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    const auto source = juce::MouseInputSource::InputSourceType::mouse;
 
-    slider.grabKeyboardFocus();
+    editor->getPeer()->handleMouseEvent (source, at, {}, 0.0f, 0.0f, now);
+    editor->getPeer()->handleMouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now + 10);
+    editor->getPeer()->handleMouseEvent (source, at, {}, 0.0f, 0.0f, now + 20);
+    ASSERT_TRUE (slider.hasKeyboardFocus (false));
+    EXPECT_EQ (differingPixels (atRest, editor->createComponentSnapshot (area)), 0);
 
-    if (! slider.hasKeyboardFocus (false))
-        GTEST_SKIP() << "the window did not get the keyboard focus from this display";
+    EXPECT_TRUE (slider.keyPressed (key (juce::KeyPress::upKey)));
+    EXPECT_GT (differingPixels (atRest, editor->createComponentSnapshot (area)), 0);
+}
 
-    const auto focused = editor->createComponentSnapshot (area);
-    int changed = 0;
-
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-            changed += atRest.getPixelAt (x, y) != focused.getPixelAt (x, y) ? 1 : 0;
-
-    EXPECT_GT (changed, 2 * (area.getWidth() + area.getHeight()));   // an outline all round
-
-    // Space on the focused "BYPASS" goes through the window as a key press does.
+TEST_F (Keyboard, SpaceOnTheFocusedBypassButtonTogglesBypassAsOneGesture)
+{
     auto& bypass = *editor->getChildComponent (3);
     bypass.grabKeyboardFocus();
-    ASSERT_TRUE (bypass.hasKeyboardFocus (false));
-    ear.clear();
+
+    if (! bypass.hasKeyboardFocus (false))
+        GTEST_SKIP() << "the window did not get the keyboard focus from this display";
+
+    // Through the window, as a key press arrives.
     EXPECT_TRUE (editor->getPeer()->handleKeyPress (key (juce::KeyPress::spaceKey)));
     EXPECT_EQ (valueOf ("bypass"), 1.0);
     EXPECT_EQ (ear.of (*processor, "bypass").begins, 1);
+    EXPECT_EQ (ear.of (*processor, "bypass").ends, 1);
 
-    const auto after = editor->createComponentSnapshot (area);
-    int stillChanged = 0;
-
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-            stillChanged += atRest.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
-
-    EXPECT_EQ (stillChanged, 0);
+    EXPECT_TRUE (editor->getPeer()->handleKeyPress (key (juce::KeyPress::spaceKey)));
+    EXPECT_EQ (valueOf ("bypass"), 0.0);
 }
 
 } // namespace
