@@ -1,15 +1,15 @@
 #include "ParameterControls.h"
 
+#include "AccessibleControls.h"
+#include "ControlKeys.h"
 #include "HalcyneFonts.h"
 #include "HalcyneLookAndFeel.h"
 #include "Parameters.h"
-#include "params/ControlNames.h"
 #include "params/KeyboardSteps.h"
 #include "params/ParameterDisplay.h"
 #include "params/ParameterValueText.h"
 
 #include <cmath>
-#include <optional>
 
 namespace halcyne
 {
@@ -20,90 +20,6 @@ namespace
     constexpr float refusalFontHeight = 11.0f;
     constexpr int refusalWidth = 170;
     constexpr int refusalHeight = 16;
-
-    /** Titles and descriptions a screen reader reads; the visible captions are folded into them,
-        so the labels themselves stay out of its way. */
-    void describe (juce::Component& control, const juce::String& parameterID)
-    {
-        control.setTitle (controlTitle (parameterID.toRawUTF8()));
-        control.setDescription (controlDescription (parameterID.toRawUTF8()));
-    }
-
-    bool isPlainOrShifted (const juce::KeyPress& key)
-    {
-        const auto modifiers = key.getModifiers();
-        return ! (modifiers.isCommandDown() || modifiers.isCtrlDown() || modifiers.isAltDown());
-    }
-
-    bool isKey (const juce::KeyPress& key, int keyCode)
-    {
-        return key.getKeyCode() == keyCode && isPlainOrShifted (key);
-    }
-
-    bool isUnmodifiedKey (const juce::KeyPress& key, int keyCode)
-    {
-        return key.getKeyCode() == keyCode && ! key.getModifiers().isAnyModifierKeyDown();
-    }
-
-    /** Which way a key moves a value: on a knob up and right raise it, on a list down and
-        right go to the next item, as in any list. */
-    enum class Orientation { knob, list };
-
-    int arrowDirection (const juce::KeyPress& key, Orientation orientation)
-    {
-        const auto up = orientation == Orientation::knob ? 1 : -1;
-
-        if (isKey (key, juce::KeyPress::rightKey))  return 1;
-        if (isKey (key, juce::KeyPress::leftKey))   return -1;
-        if (isKey (key, juce::KeyPress::upKey))     return up;
-        if (isKey (key, juce::KeyPress::downKey))   return -up;
-
-        return 0;
-    }
-
-    int pageDirection (const juce::KeyPress& key, Orientation orientation)
-    {
-        const auto up = orientation == Orientation::knob ? 1 : -1;
-
-        if (isUnmodifiedKey (key, juce::KeyPress::pageUpKey))    return up;
-        if (isUnmodifiedKey (key, juce::KeyPress::pageDownKey))  return -up;
-
-        return 0;
-    }
-
-    bool isResetKey (const juce::KeyPress& key)
-    {
-        return isUnmodifiedKey (key, juce::KeyPress::deleteKey) || isUnmodifiedKey (key, juce::KeyPress::backspaceKey);
-    }
-
-    /** A container whose children speak for it. */
-    class IgnoredContainer : public juce::AccessibilityHandler
-    {
-    public:
-        explicit IgnoredContainer (juce::Component& c) : juce::AccessibilityHandler (c, juce::AccessibilityRole::ignored) {}
-    };
-
-    /** Where a key takes a value, or nothing for a key that is not a step. */
-    std::optional<double> keyTarget (const ParameterRow& row, const juce::KeyPress& key, double value,
-                                     Orientation orientation)
-    {
-        if (const auto direction = arrowDirection (key, orientation); direction != 0)
-            return steppedValue (row, value, key.getModifiers().isShiftDown() ? KeyStep::fine : KeyStep::normal, direction);
-
-        if (const auto direction = pageDirection (key, orientation); direction != 0)
-            return steppedValue (row, value, KeyStep::coarse, direction);
-
-        if (isUnmodifiedKey (key, juce::KeyPress::homeKey))
-            return (double) row.minimum;
-
-        if (isUnmodifiedKey (key, juce::KeyPress::endKey))
-            return (double) row.maximum;
-
-        if (isResetKey (key))
-            return (double) row.defaultValue;
-
-        return std::nullopt;
-    }
 }
 
 //==============================================================================
@@ -143,7 +59,7 @@ public:
             return true;
         }
 
-        if (const auto target = keyTarget (*knob.row, key, getValue(), Orientation::knob))
+        if (const auto target = keyTarget (*knob.row, key, getValue(), KeyOrientation::knob))
         {
             noteKeyboardUse();
             knob.setValueAsGesture (*target);
@@ -270,7 +186,7 @@ ParameterKnob::ParameterKnob (juce::AudioProcessorValueTreeState& state, const j
 
     slider->setMouseDragSensitivity (170);
     slider->getProperties().set (HalcyneLookAndFeel::violetAccentProperty, violetAccent);
-    describe (*slider, id);
+    describeControl (*slider, id.toRawUTF8());
     addAndMakeVisible (*slider);
 
     captionLabel.setText (caption.toUpperCase(), juce::dontSendNotification);
@@ -309,7 +225,7 @@ juce::Slider& ParameterKnob::getSlider() noexcept  { return *slider; }
 
 std::unique_ptr<juce::AccessibilityHandler> ParameterKnob::createAccessibilityHandler()
 {
-    return std::make_unique<IgnoredContainer> (*this);
+    return createIgnoredAccessibilityHandler (*this);   // the control inside speaks for it
 }
 
 void ParameterKnob::updateReadout()
@@ -485,7 +401,7 @@ ParameterToggle::ParameterToggle (juce::AudioProcessorValueTreeState& state, con
 
     button->setClickingTogglesState (true);
     button->getProperties().set (HalcyneLookAndFeel::violetAccentProperty, violetAccent);
-    describe (*button, parameterID);
+    describeControl (*button, parameterID.toRawUTF8());
 
     if (button->getTitle().isEmpty())
         button->setTitle (caption);
@@ -502,7 +418,7 @@ juce::ToggleButton& ParameterToggle::getButton() noexcept  { return *button; }
 
 std::unique_ptr<juce::AccessibilityHandler> ParameterToggle::createAccessibilityHandler()
 {
-    return std::make_unique<IgnoredContainer> (*this);
+    return createIgnoredAccessibilityHandler (*this);   // the control inside speaks for it
 }
 
 void ParameterToggle::resized()
@@ -548,7 +464,7 @@ public:
     {
         if (row != nullptr && getNumItems() > 0)
         {
-            if (const auto target = keyTarget (*row, key, (double) getSelectedItemIndex(), Orientation::list))
+            if (const auto target = keyTarget (*row, key, (double) getSelectedItemIndex(), KeyOrientation::list))
             {
                 noteKeyboardUse();
                 const auto index = juce::jlimit (0, getNumItems() - 1, juce::roundToInt (*target));
@@ -586,7 +502,7 @@ ParameterCombo::ParameterCombo (juce::AudioProcessorValueTreeState& state, const
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (parameterID)))
         box->addItemList (choice->choices, 1);
 
-    describe (*box, parameterID);
+    describeControl (*box, parameterID.toRawUTF8());
     addAndMakeVisible (*box);
 
     if (state.getParameter (parameterID) != nullptr)
@@ -609,7 +525,7 @@ juce::ComboBox& ParameterCombo::getComboBox() noexcept  { return *box; }
 
 std::unique_ptr<juce::AccessibilityHandler> ParameterCombo::createAccessibilityHandler()
 {
-    return std::make_unique<IgnoredContainer> (*this);
+    return createIgnoredAccessibilityHandler (*this);   // the control inside speaks for it
 }
 
 void ParameterCombo::resized()
@@ -634,80 +550,6 @@ void ParameterCombo::paintOverChildren (juce::Graphics& g)
 {
     if (box->showsFocusOutline())
         drawFocusOutline (g, box->getBounds().toFloat(), false);
-}
-
-//==============================================================================
-namespace
-{
-    /** JUCE's choice box handler, but titled by the control's name in every JUCE version
-        (JUCE 7 titles it by the chosen item's text). */
-    class ChoiceBoxAccessibility : public juce::AccessibilityHandler
-    {
-    public:
-        explicit ChoiceBoxAccessibility (juce::ComboBox& b)
-            : juce::AccessibilityHandler (b, juce::AccessibilityRole::comboBox,
-                                          juce::AccessibilityActions()
-                                              .addAction (juce::AccessibilityActionType::press, [&b] { b.showPopup(); })
-                                              .addAction (juce::AccessibilityActionType::showMenu, [&b] { b.showPopup(); }),
-                                          Interfaces { std::make_unique<Value> (b) }),
-              box (b)
-        {
-        }
-
-        juce::AccessibleState getCurrentState() const override
-        {
-            const auto state = juce::AccessibilityHandler::getCurrentState().withExpandable();
-            return box.isPopupActive() ? state.withExpanded() : state.withCollapsed();
-        }
-
-    private:
-        class Value : public juce::AccessibilityTextValueInterface
-        {
-        public:
-            explicit Value (juce::ComboBox& b) : box (b) {}
-
-            bool isReadOnly() const override                      { return true; }
-            juce::String getCurrentValueAsString() const override { return box.getText(); }
-            void setValueAsString (const juce::String&) override  {}
-
-        private:
-            juce::ComboBox& box;
-        };
-
-        juce::ComboBox& box;
-    };
-
-    /** Space toggles a button it listens to, at once and so as one gesture. Holds nothing, so
-        one serves every button. */
-    class SpaceTogglesButton : public juce::KeyListener
-    {
-    public:
-        bool keyPressed (const juce::KeyPress& key, juce::Component* target) override
-        {
-            auto* button = dynamic_cast<juce::Button*> (target);
-
-            if (button == nullptr || ! isUnmodifiedKey (key, juce::KeyPress::spaceKey))
-                return false;
-
-            button->setToggleState (! button->getToggleState(), juce::sendNotificationSync);
-            return true;
-        }
-    };
-}
-
-std::unique_ptr<juce::AccessibilityHandler> createChoiceBoxAccessibility (juce::ComboBox& box)
-{
-    return std::make_unique<ChoiceBoxAccessibility> (box);
-}
-
-void makeSwitchButtonAccessible (juce::Button& button, const char* parameterID)
-{
-    static SpaceTogglesButton spaceToggles;
-
-    button.setTitle (controlTitle (parameterID));
-    button.setDescription (controlDescription (parameterID));
-    button.setWantsKeyboardFocus (true);
-    button.addKeyListener (&spaceToggles);
 }
 
 } // namespace halcyne

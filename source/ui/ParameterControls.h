@@ -122,12 +122,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterCombo)
 };
 
-/** A choice box's handler for screen readers: its title (not its chosen item) names it, its
-    value is the chosen item, and pressing it opens the list. */
-std::unique_ptr<juce::AccessibilityHandler> createChoiceBoxAccessibility (juce::ComboBox& box);
-
-/** Gives a button bound to a switch parameter (the top bar's "BYPASS") its accessible name and
-    description, and lets Space toggle it as one gesture, as Enter already does. */
-void makeSwitchButtonAccessible (juce::Button& button, const char* parameterID);
-
 } // namespace halcyne

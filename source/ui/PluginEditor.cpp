@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "AccessibleControls.h"
 #include "BinaryData.h"
 #include "HalcyneFonts.h"
 #include "Parameters.h"

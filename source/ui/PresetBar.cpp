@@ -1,6 +1,6 @@
 #include "PresetBar.h"
 
-#include "ParameterControls.h"
+#include "AccessibleControls.h"
 
 namespace halcyne
 {
