@@ -362,6 +362,7 @@ TEST_F (Keyboard, AltArrowsMoveTheFocusedStageCardAndStoreTheOrderAsADropDoes)
 
 TEST_F (Keyboard, TheFocusOutlineShowsOnlyWhileAControlHasTheFocus)
 {
+    auto* presetBar = editor->getChildComponent (1);
     auto* train = editor->getChildComponent (2);
 
     struct Case { const char* name; juce::Component& focus; juce::Component& owner; };
@@ -371,6 +372,9 @@ TEST_F (Keyboard, TheFocusOutlineShowsOnlyWhileAControlHasTheFocus)
         { "switch", toggle ("delayTapeMode").getButton(),       toggle ("delayTapeMode") },
         { "box",    combo ("gateDivision").getComboBox(),       combo ("gateDivision") },
         { "card",   *train->getChildComponent (1),              *train },
+        { "bypass", *editor->getChildComponent (3),             *editor->getChildComponent (3) },
+        { "preset", *presetBar->getChildComponent (1),          *presetBar },
+        { "save",   *presetBar->getChildComponent (3),          *presetBar },
     };
 
     auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
@@ -419,6 +423,10 @@ TEST_F (Keyboard, TheFocusOutlineShowsOnlyWhileAControlHasTheFocus)
 
     EXPECT_TRUE (slider.keyPressed (key (juce::KeyPress::upKey)));
     EXPECT_GT (differingPixels (atRest, editor->createComponentSnapshot (area)), 0);
+
+    // The top bar's buttons take no focus from a click at all.
+    for (auto* button : { editor->getChildComponent (3), presetBar->getChildComponent (3) })
+        EXPECT_FALSE (button->getMouseClickGrabsKeyboardFocus());
 }
 
 TEST_F (Keyboard, SpaceOnTheFocusedBypassButtonTogglesBypassAsOneGesture)

@@ -82,6 +82,7 @@ void makeSwitchButtonAccessible (juce::Button& button, const char* parameterID)
 
     describeControl (button, parameterID);
     button.setWantsKeyboardFocus (true);
+    button.setMouseClickGrabsKeyboardFocus (false);   // a click toggles it; only Tab focuses it, and shows so
     button.addKeyListener (&spaceToggles);
 }
 

@@ -16,7 +16,8 @@ void describeControl (juce::Component& control, const char* parameterID);
 std::unique_ptr<juce::AccessibilityHandler> createChoiceBoxAccessibility (juce::ComboBox& box);
 
 /** Gives a button bound to a switch parameter (the top bar's "BYPASS") its accessible name and
-    description, and lets Space toggle it as one gesture, as Enter already does. */
+    description, and lets Space toggle it as one gesture, as Enter already does. It takes the
+    focus from Tab only, and then shows it (HalcyneLookAndFeel draws the outline). */
 void makeSwitchButtonAccessible (juce::Button& button, const char* parameterID);
 
 } // namespace halcyne

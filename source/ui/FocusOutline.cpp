@@ -11,9 +11,9 @@ namespace
     constexpr float outlineCornerSize = 4.0f;
 }
 
-void drawFocusOutline (juce::Graphics& g, juce::Rectangle<float> area, bool violetAccent)
+void drawFocusOutline (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    g.setColour (violetAccent ? HalcyneLookAndFeel::violetHot : HalcyneLookAndFeel::cyanHot);
+    g.setColour (HalcyneLookAndFeel::textPrimary);
     g.drawRoundedRectangle (area.reduced (outlineThickness / 2.0f), outlineCornerSize, outlineThickness);
 }
 

@@ -6,8 +6,9 @@ namespace halcyne
 {
 
 /** The outline around the control that has keyboard focus: drawn only while it has it, so the
-    editor at rest is untouched. Bright enough to read on the dark panel. */
-void drawFocusOutline (juce::Graphics& g, juce::Rectangle<float> area, bool violetAccent);
+    editor at rest is untouched. Near-white, so it reads on the dark panel and is not taken for
+    the cyan or violet of a switch that is on. */
+void drawFocusOutline (juce::Graphics& g, juce::Rectangle<float> area);
 
 /** A widget that tells whether its focus should be shown: when it was focused by the keyboard,
     or used from the keyboard since a click focused it. A click alone shows nothing, as in any

@@ -266,7 +266,7 @@ void ParameterKnob::resized()
 void ParameterKnob::paintOverChildren (juce::Graphics& g)
 {
     if (slider->showsFocusOutline())
-        drawFocusOutline (g, slider->getBounds().toFloat(), violet);
+        drawFocusOutline (g, slider->getBounds().toFloat());
 }
 
 void ParameterKnob::mouseUp (const juce::MouseEvent& e)
@@ -389,8 +389,7 @@ public:
 
 ParameterToggle::ParameterToggle (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
                                   const juce::String& caption, bool violetAccent)
-    : button (std::make_unique<SwitchButton>()),
-      violet (violetAccent)
+    : button (std::make_unique<SwitchButton>())
 {
     captionLabel.setText (caption.toUpperCase(), juce::dontSendNotification);
     captionLabel.setJustificationType (juce::Justification::centredLeft);
@@ -449,7 +448,7 @@ void ParameterToggle::paintOverChildren (juce::Graphics& g)
 {
     // The switch is small: the outline takes in its caption, which names it.
     if (button->showsFocusOutline())
-        drawFocusOutline (g, getLocalBounds().toFloat(), violet);
+        drawFocusOutline (g, getLocalBounds().toFloat());
 }
 
 //==============================================================================
@@ -549,7 +548,7 @@ void ParameterCombo::resized()
 void ParameterCombo::paintOverChildren (juce::Graphics& g)
 {
     if (box->showsFocusOutline())
-        drawFocusOutline (g, box->getBounds().toFloat(), false);
+        drawFocusOutline (g, box->getBounds().toFloat());
 }
 
 } // namespace halcyne

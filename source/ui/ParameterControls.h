@@ -87,7 +87,6 @@ private:
 
     juce::Label captionLabel;
     std::unique_ptr<SwitchButton> button;
-    bool violet = false;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterToggle)

@@ -36,6 +36,10 @@ PresetBar::PresetBar (PresetManager& manager)
     nextButton.setTitle ("Next preset");
     saveButton.setTitle ("Save preset");
 
+    // Tab reaches them and the look and feel then outlines them; a click leaves the focus alone.
+    for (auto* c : std::initializer_list<juce::Component*> { &prevButton, &presetBox, &nextButton, &saveButton })
+        c->setMouseClickGrabsKeyboardFocus (false);
+
     presetBox.onChange = [this] { loadSelectedEntry(); };
     presetBox.onPopupMenuClick = [this] { showDeleteConfirmation(); };
     prevButton.onClick = [this] { step (false); };

@@ -366,8 +366,7 @@ void SignalChainTrainView::paint (juce::Graphics& g)
             g.fillEllipse (x + 94.0f, cardY + 13.5f + dy, 1.6f, 1.6f);
 
         if (! dragged && cards[(size_t) stage]->showsFocusOutline())
-            drawFocusOutline (g, juce::Rectangle<float> (x, cardY, cardWidth, cardHeight).expanded (focusMargin),
-                              stage == StageId::space);
+            drawFocusOutline (g, juce::Rectangle<float> (x, cardY, cardWidth, cardHeight).expanded (focusMargin));
     }
 }
 
