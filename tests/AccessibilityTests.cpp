@@ -134,7 +134,9 @@ TEST_F (Accessibility, NamesSayThePanelAndTheCaptionAndValuesCarryTheirUnits)
         EXPECT_EQ (handler->getTitle(), c.title);
 
         if (c.value != nullptr)
+        {
             EXPECT_EQ (valueText (*handler), c.value) << c.id;
+        }
     }
 }
 
@@ -169,7 +171,9 @@ TEST_F (Accessibility, TheTopBarAndTheStageCardsAreNamed)
         EXPECT_EQ (handler->getRole(), c.role);
 
         if (c.value != nullptr)
+        {
             EXPECT_EQ (valueText (*handler), c.value);
+        }
     }
 
     // Every control anyone can operate has a name.
@@ -177,10 +181,12 @@ TEST_F (Accessibility, TheTopBarAndTheStageCardsAreNamed)
                                                        juce::AccessibilityRole::slider, juce::AccessibilityRole::comboBox,
                                                        juce::AccessibilityRole::listItem, juce::AccessibilityRole::editableText };
     for (auto* handler : tree)
+    {
         if (operable.count (handler->getRole()) > 0)
-            EXPECT_TRUE (handler->getTitle().isNotEmpty()) << "a nameless " << (int) handler->getRole()
-                                                           << " " << handler->getComponent().getName() << " "
-                                                           << typeid (handler->getComponent()).name();
+        {
+            EXPECT_TRUE (handler->getTitle().isNotEmpty()) << "a nameless " << typeid (handler->getComponent()).name();
+        }
+    }
 
     // The space card is named for the space stage's switch that is on.
     test::setParam (*processor, "shimmerEnabled", 1.0f);

@@ -64,7 +64,9 @@ TEST_F (Keyboard, TabGoesStageByStageInReadingOrderThenTheTopBarThenTheStageCard
             ASSERT_EQ (section, stages[stage]) << layout::controls[i].parameterID;
 
             if (section != ParameterSection::master)
+            {
                 EXPECT_TRUE (juce::String (layout::controls[i].parameterID).endsWith ("Enabled")) << layout::controls[i].parameterID;
+            }
         }
     }
 
@@ -88,7 +90,9 @@ TEST_F (Keyboard, TabGoesStageByStageInReadingOrderThenTheTopBarThenTheStageCard
     {
         EXPECT_TRUE (train->isParentOf (cards[c]));
         if (c > 0)
+        {
             EXPECT_GT (cards[c]->getX(), cards[c - 1]->getX());
+        }
     }
 }
 

@@ -119,7 +119,9 @@ TEST (ParameterValueText, ReadsEachUnitAndRefusesWhatItIsNot)
         EXPECT_EQ (reading.outcome, c.outcome);
 
         if (c.outcome != Outcome::notAValue)
+        {
             EXPECT_DOUBLE_EQ (reading.value, c.value);
+        }
     }
 }
 
