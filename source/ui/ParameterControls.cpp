@@ -20,6 +20,7 @@ namespace
     constexpr float refusalFontHeight = 11.0f;
     constexpr int refusalWidth = 170;
     constexpr int refusalHeight = 16;
+    constexpr int longestTypedValue = 24;   // characters; "-0.000001 kHz" and some spaces
 }
 
 //==============================================================================
@@ -288,6 +289,7 @@ void ParameterKnob::openValueEntry()
         valueEntry->setJustification (juce::Justification::centred);
         valueEntry->setIndents (1, 0);
         valueEntry->setBorder ({});
+        valueEntry->setInputRestrictions (longestTypedValue);
         valueEntry->setColour (juce::TextEditor::backgroundColourId, HalcyneLookAndFeel::background);
         valueEntry->setColour (juce::TextEditor::textColourId, HalcyneLookAndFeel::textPrimary);
         valueEntry->setColour (juce::TextEditor::outlineColourId, violet ? HalcyneLookAndFeel::violetHot : HalcyneLookAndFeel::cyanHot);
