@@ -6,6 +6,7 @@
 #include "ui/PresetBar.h"
 #include "ui/SignalChainTrainView.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -91,6 +92,12 @@ TEST_F (Accessibility, EveryParameterControlIsNamedWithItsValueAndRole)
                 break;
         }
     }
+
+    // A screen reader walks them in the reading order Tab takes.
+    std::vector<size_t> placesInTree;
+    for (const auto& place : layout::controls)
+        placesInTree.push_back ((size_t) std::distance (tree.begin(), std::find (tree.begin(), tree.end(), find (tree, focusable (place)))));
+    EXPECT_TRUE (std::is_sorted (placesInTree.begin(), placesInTree.end()));
 
     // The captions are in the titles; as separate texts they would only be read twice.
     for (auto* handler : tree)
