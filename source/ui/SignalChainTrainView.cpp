@@ -45,8 +45,6 @@ public:
         setDescription ("Alt+Left and Alt+Right move this stage along the chain; Left and Right go to the next card.");
     }
 
-    StageId getStage() const noexcept  { return stage; }
-
     bool keyPressed (const juce::KeyPress& key) override
     {
         const auto code = key.getKeyCode();
