@@ -173,7 +173,7 @@ TEST_F (ParameterControls, SwitchLayoutKeepsTheSwitchInItsColumn)
     EXPECT_EQ (sync.getCaptionLabel().getBounds(), juce::Rectangle<int> (0, 0, 29, 22));
     EXPECT_EQ (sync.getButton().getBounds(), juce::Rectangle<int> (30, 2, 31, 17));
     EXPECT_EQ (sync.getCaptionLabel().getText(), "SYNC");
-    EXPECT_EQ (sync.getButton().getTitle(), "Sync");
+    EXPECT_EQ (sync.getButton().getTitle(), "Rhythm modulator sync");   // a screen reader hears the panel too
 
     sync.setSize (33, 16); // too narrow for a caption column
     EXPECT_EQ (sync.getCaptionLabel().getWidth(), 0);

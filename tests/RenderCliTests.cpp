@@ -186,6 +186,33 @@ TEST_F (RenderCli, BothEndsOfEveryRangeAreAcceptedAsListed)
     }
 }
 
+TEST_F (RenderCli, SetReadsValuesAsTheEditorsValueEntryDoes)
+{
+    // Units, note names and on/off give the very render the plain numbers give.
+    const juce::StringArray plain { "--set", "delayEnabled=1", "--set", "delayTimeMs=350", "--set", "delayDivision=10",
+                                    "--set", "delaySync=0", "--set", "reverbDecay=0.8", "--set", "delayHighCutHz=2000" };
+    const juce::StringArray typed { "--set", "delayEnabled=on", "--set", "delayTimeMs=0.35 s", "--set", "delayDivision=1/8D",
+                                    "--set", "delaySync=off", "--set", "reverbDecay=800ms", "--set", "delayHighCutHz=2 kHz" };
+
+    ASSERT_EQ (render (plain).exitCode, 0);
+    juce::MemoryBlock plainBytes;
+    ASSERT_TRUE (output.loadFileAsData (plainBytes));
+    output.deleteFile();
+
+    const auto r = render (typed);
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    juce::MemoryBlock typedBytes;
+    ASSERT_TRUE (output.loadFileAsData (typedBytes));
+    EXPECT_TRUE (typedBytes == plainBytes);
+    output.deleteFile();
+
+    // A unit the parameter is not measured in is refused, saying what was wanted.
+    const auto refused = render ({ "--set", "delayTimeMs=0.35 Hz" });
+    EXPECT_NE (refused.exitCode, 0);
+    EXPECT_TRUE (refused.output.contains ("value '0.35 Hz' for delayTimeMs is not a number (not a time in ms)")) << refused.output;
+    EXPECT_FALSE (output.exists());
+}
+
 TEST_F (RenderCli, TheNextFloatOutsideEitherEndIsRefused)
 {
     // One parameter of each distinct range: the check is the same for all that share one.

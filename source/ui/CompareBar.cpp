@@ -14,8 +14,12 @@ CompareBar::CompareBar (CompareSlots& slots, EditHistory& history)
     : compareSlots (slots),
       editHistory (history)
 {
+    // Tab reaches them and the look and feel then outlines them; a click leaves the focus alone.
     for (auto* button : { &slotAButton, &slotBButton, &copyButton })
+    {
         addAndMakeVisible (button);
+        button->setMouseClickGrabsKeyboardFocus (false);
+    }
 
     slotAButton.setTitle ("Compare slot A");
     slotBButton.setTitle ("Compare slot B");

@@ -27,20 +27,22 @@ struct ControlPlace
     bool violetAccent;
 };
 
-/** Every parameter's control but the bypass's, in the order the editor adds them (which is
-    also their order among its children). The background's panels frame these groups. */
+/** Every parameter's control but the bypass's, in reading order: stage by stage, the panel's
+    own switch first, then row by row from the left. The editor adds them in this order (their
+    order among its children) and Tab and screen readers take them in it. The background's
+    panels frame these groups. */
 inline const ControlPlace controls[] {
     // Rhythm gate
     { "gateEnabled",         ControlKind::toggle, { 257, 103, 31, 20 },  "",            false },
     { "gateSync",            ControlKind::toggle, { 29, 150, 63, 22 },   "Sync",        false },
-    { "gateAutoPan",         ControlKind::toggle, { 29, 367, 91, 22 },   "Auto-Pan",    false },
-    { "gateSineShape",       ControlKind::toggle, { 29, 229, 67, 22 },   "Sine",        false },
-    { "gateGatedEnabled",    ControlKind::toggle, { 29, 276, 67, 22 },   "Gated",       false },
     { "gateDivision",        ControlKind::choice, { 96, 149, 72, 25 },   "",            false },
     { "gateRateHz",          ControlKind::knob,   { 171, 143, 54, 70 },  "Rate",        false },
     { "gateDepth",           ControlKind::knob,   { 234, 143, 54, 70 },  "Depth",       false },
+    { "gateSineShape",       ControlKind::toggle, { 29, 229, 67, 22 },   "Sine",        false },
+    { "gateGatedEnabled",    ControlKind::toggle, { 29, 276, 67, 22 },   "Gated",       false },
     { "gateSmooth",          ControlKind::knob,   { 126, 266, 58, 70 },  "Smooth",      false },
     { "gatePulseWidth",      ControlKind::knob,   { 205, 266, 58, 70 },  "Width",       false },
+    { "gateAutoPan",         ControlKind::toggle, { 29, 367, 91, 22 },   "Auto-Pan",    false },
     { "gateAutoPanAmount",   ControlKind::knob,   { 131, 350, 64, 66 },  "Pan Amount",  false },
 
     // Delay
@@ -68,11 +70,11 @@ inline const ControlPlace controls[] {
 
     // Shimmer: violet throughout
     { "shimmerEnabled",      ControlKind::toggle, { 1165, 434, 31, 20 }, "",            true },
-    { "shimmerAirAmount",    ControlKind::knob,   { 932, 540, 58, 60 },  "Air",         true },
     { "shimmerAmount",       ControlKind::knob,   { 932, 466, 58, 60 },  "Amount",      true },
     { "shimmerCharacter",    ControlKind::knob,   { 1000, 466, 58, 60 }, "Character",   true },
     { "shimmerSpace",        ControlKind::knob,   { 1068, 466, 58, 60 }, "Space",       true },
     { "shimmerMix",          ControlKind::knob,   { 1136, 466, 58, 60 }, "Mix",         true },
+    { "shimmerAirAmount",    ControlKind::knob,   { 932, 540, 58, 60 },  "Air",         true },
 
     // Master
     { "inputGain",           ControlKind::knob,   { 449, 648, 64, 80 },  "Input",       false },

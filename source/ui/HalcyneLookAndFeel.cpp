@@ -1,6 +1,7 @@
 #include "HalcyneLookAndFeel.h"
 
 #include "BinaryData.h"
+#include "FocusOutline.h"
 #include "HalcyneFonts.h"
 
 #include <algorithm>
@@ -53,6 +54,13 @@ namespace
             g.drawImage (image,
                          dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(),
                          source.getX(), source.getY(), source.getWidth(), source.getHeight());
+    }
+
+    /** A control that takes the focus only from the keyboard (a click leaves it where it was)
+        shows the focus whenever it has it; the parameters' own controls draw theirs. */
+    bool showsKeyboardFocus (const juce::Component& c)
+    {
+        return c.hasKeyboardFocus (false) && ! c.getMouseClickGrabsKeyboardFocus();
     }
 
     juce::Rectangle<float> insetArea (int width, int height)
@@ -123,6 +131,9 @@ void HalcyneLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
         g.setColour (cyan.withAlpha ((juce::uint8) 0x6b));
         g.drawRoundedRectangle (area, corner, 1.0f);
     }
+
+    if (showsKeyboardFocus (button))
+        drawFocusOutline (g, button.getLocalBounds().toFloat());
 }
 
 juce::Font HalcyneLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
@@ -217,6 +228,9 @@ void HalcyneLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height,
     g.setColour (cyanHot);
     g.strokePath (arrow, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved,
                                                juce::PathStrokeType::rounded));
+
+    if (showsKeyboardFocus (box))
+        drawFocusOutline (g, box.getLocalBounds().toFloat());
 }
 
 juce::Font HalcyneLookAndFeel::getComboBoxFont (juce::ComboBox& box)

@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "AccessibleControls.h"
 #include "BinaryData.h"
 #include "HalcyneFonts.h"
 #include "Parameters.h"
@@ -54,13 +55,23 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
     addAndMakeVisible (bypassButton);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         processorRef.parameters, ParamIDs::bypass, bypassButton);
+    makeSwitchButtonAccessible (bypassButton, ParamIDs::bypass);
 
     for (const auto& place : layout::controls)
         addAndMakeVisible (controls.add (createControl (place).release()));
 
     addAndMakeVisible (compareBar);
 
+    // Tab and screen readers take the controls in the layout table's reading order, then the
+    // top bar and the stage train. The editor itself takes the keys no control takes (undo).
     setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    int focusOrder = 0;
+    for (auto* control : controls)
+        control->setExplicitFocusOrder (++focusOrder);
+    for (auto* part : std::initializer_list<juce::Component*> { &compareBar, &presetBar, &bypassButton, &signalChainView })
+        part->setExplicitFocusOrder (++focusOrder);
+
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
 }

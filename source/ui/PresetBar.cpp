@@ -1,5 +1,7 @@
 #include "PresetBar.h"
 
+#include "AccessibleControls.h"
+
 namespace halcyne
 {
 
@@ -21,6 +23,11 @@ void PresetBar::PresetComboBox::mouseDown (const juce::MouseEvent& e)
     juce::ComboBox::mouseDown (e);
 }
 
+std::unique_ptr<juce::AccessibilityHandler> PresetBar::PresetComboBox::createAccessibilityHandler()
+{
+    return createChoiceBoxAccessibility (*this);
+}
+
 //==============================================================================
 PresetBar::PresetBar (PresetManager& manager, EditHistory& history)
     : presetManager (manager),
@@ -39,6 +46,16 @@ PresetBar::PresetBar (PresetManager& manager, EditHistory& history)
     redoButton.onClick = [this] { editHistory.redo(); };
     editHistory.addChangeListener (this);
     updateHistoryButtons();
+
+    prevButton.setTitle ("Previous preset");
+    presetBox.setTitle ("Preset");
+    nextButton.setTitle ("Next preset");
+    saveButton.setTitle ("Save preset");
+
+    // Tab reaches them and the look and feel then outlines them; a click leaves the focus alone.
+    for (auto* c : std::initializer_list<juce::Component*> { &prevButton, &presetBox, &nextButton, &saveButton,
+                                                             &undoButton, &redoButton })
+        c->setMouseClickGrabsKeyboardFocus (false);
 
     presetBox.onChange = [this] { loadSelectedEntry(); };
     presetBox.onPopupMenuClick = [this] { showDeleteConfirmation(); };

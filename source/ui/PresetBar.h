@@ -29,6 +29,9 @@ public:
         std::function<void()> onPopupMenuClick;
 
         void mouseDown (const juce::MouseEvent& e) override;
+
+    private:
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     };
 
     PresetBar (PresetManager& manager, EditHistory& history);

@@ -1,8 +1,10 @@
 #include "SignalChainTrainView.h"
 
+#include "FocusOutline.h"
 #include "HalcyneFonts.h"
 #include "HalcyneLookAndFeel.h"
 #include "PluginProcessor.h"
+#include "params/ControlNames.h"
 
 #include <algorithm>
 
@@ -15,7 +17,103 @@ namespace
     {
         return value != nullptr && value->load() > 0.5f;
     }
+
+    constexpr float focusMargin = 2.0f;   // the outline sits just outside the card
+
+    constexpr StageId allStages[] { StageId::gate, StageId::delay, StageId::space };
+
+    int slotOf (const StageOrder& order, StageId stage) noexcept
+    {
+        for (int i = 0; i < 3; ++i)
+            if (order[(size_t) i] == stage)
+                return i;
+
+        return 0;
+    }
 }
+
+//==============================================================================
+/** A card's keyboard focus and its name for a screen reader. It draws nothing: the train draws
+    the cards, and the outline of the focused one. */
+class SignalChainTrainView::StageCard : public KeyboardFocusable<juce::Component>
+{
+public:
+    StageCard (SignalChainTrainView& v, StageId s) : view (v), stage (s)
+    {
+        setWantsKeyboardFocus (true);
+        setInterceptsMouseClicks (false, false);
+        setDescription ("Alt+Left and Alt+Right move this stage along the chain; Left and Right go to the next card.");
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        const auto code = key.getKeyCode();
+        const auto mods = key.getModifiers();
+        const int direction = code == juce::KeyPress::leftKey ? -1 : code == juce::KeyPress::rightKey ? 1 : 0;
+
+        if (direction == 0 || mods.isCommandDown() || mods.isCtrlDown() || mods.isShiftDown())
+            return false;
+
+        noteKeyboardUse();
+
+        if (mods.isAltDown())
+        {
+            view.moveStage (stage, direction);
+            return true;
+        }
+
+        const auto order = view.processor.getStageOrder();
+        const auto next = slotOf (order, stage) + direction;
+
+        if (next >= 0 && next < 3)
+            view.cards[(size_t) order[(size_t) next]]->grabKeyboardFocus();
+
+        return true;
+    }
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<Accessibility> (*this);
+    }
+
+private:
+    /** A list item named for its stage, whose value is its place: "2 of 3". */
+    class Accessibility : public juce::AccessibilityHandler
+    {
+    public:
+        explicit Accessibility (StageCard& c)
+            : juce::AccessibilityHandler (c, juce::AccessibilityRole::listItem, {},
+                                          Interfaces { std::make_unique<Place> (c) }),
+              card (c)
+        {
+        }
+
+        juce::String getTitle() const override  { return card.view.spokenStageName (card.stage); }
+
+    private:
+        class Place : public juce::AccessibilityTextValueInterface
+        {
+        public:
+            explicit Place (StageCard& c) : card (c) {}
+
+            bool isReadOnly() const override  { return true; }
+            void setValueAsString (const juce::String&) override {}
+
+            juce::String getCurrentValueAsString() const override
+            {
+                return juce::String (slotOf (card.view.processor.getStageOrder(), card.stage) + 1) + " of 3";
+            }
+
+        private:
+            StageCard& card;
+        };
+
+        StageCard& card;
+    };
+
+    SignalChainTrainView& view;
+    const StageId stage;
+};
 
 SignalChainTrainView::SignalChainTrainView (HalcyneAudioProcessor& p)
     : processor (p),
@@ -27,9 +125,62 @@ SignalChainTrainView::SignalChainTrainView (HalcyneAudioProcessor& p)
     setInterceptsMouseClicks (true, false);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     setTitle (juce::CharPointer_UTF8 ("Signal processing order \xe2\x80\x94 drag stages to reorder"));
+
+    for (const auto stage : allStages)
+    {
+        cards[(size_t) stage] = std::make_unique<StageCard> (*this, stage);
+        addAndMakeVisible (*cards[(size_t) stage]);
+    }
 }
 
 SignalChainTrainView::~SignalChainTrainView() = default;
+
+juce::String SignalChainTrainView::spokenStageName (StageId stage) const
+{
+    switch (stage)
+    {
+        case StageId::gate:  return spokenPanelName (ParameterSection::gate) + " stage";
+        case StageId::delay: return spokenPanelName (ParameterSection::delay) + " stage";
+        case StageId::space:
+        default:
+            break;
+    }
+
+    return switchIsOn (shimmerEnabled) ? "Shimmer stage" : switchIsOn (reverbEnabled) ? "Reverb stage" : "Space stage";
+}
+
+void SignalChainTrainView::placeCards()
+{
+    const auto stored = processor.getStageOrder();
+
+    for (int i = 0; i < 3; ++i)
+        cards[(size_t) stored[(size_t) i]]->setBounds (juce::Rectangle<float> (getSlotX (i), getCardY(), cardWidth, cardHeight)
+                                                           .getSmallestIntegerContainer());
+}
+
+void SignalChainTrainView::storeOrder (const StageOrder& newOrder)
+{
+    processor.parameters.state.setProperty (stageOrderProperty, stageOrderToText (newOrder), nullptr);
+    placeCards();
+}
+
+bool SignalChainTrainView::moveStage (StageId stage, int direction)
+{
+    auto stored = processor.getStageOrder();
+    const auto from = slotOf (stored, stage);
+    const auto to = from + (direction < 0 ? -1 : 1);
+
+    if (to < 0 || to > 2)
+        return false;
+
+    std::swap (stored[(size_t) from], stored[(size_t) to]);
+    storeOrder (stored);
+    repaint();
+
+    juce::AccessibilityHandler::postAnnouncement (spokenStageName (stage) + ", " + juce::String (to + 1) + " of 3",
+                                                  juce::AccessibilityHandler::AnnouncementPriority::medium);
+    return true;
+}
 
 SignalChainTrainView::Shown SignalChainTrainView::readShown() const noexcept
 {
@@ -39,7 +190,10 @@ SignalChainTrainView::Shown SignalChainTrainView::readShown() const noexcept
 void SignalChainTrainView::repaintIfChanged()
 {
     if (! (readShown() == shown))
+    {
+        placeCards();
         repaint();
+    }
 }
 
 float SignalChainTrainView::getTrainX() const noexcept   { return ((float) getWidth() - trainWidth) / 2.0f; }
@@ -47,7 +201,10 @@ float SignalChainTrainView::getCardY() const noexcept    { return ((float) getHe
 float SignalChainTrainView::getSlotX (int slot) const noexcept      { return getTrainX() + slotPitch * (float) slot; }
 float SignalChainTrainView::getSlotCentre (int slot) const noexcept { return getSlotX (slot) + cardWidth / 2.0f; }
 
-void SignalChainTrainView::resized() {}
+void SignalChainTrainView::resized()
+{
+    placeCards();
+}
 
 //==============================================================================
 void SignalChainTrainView::mouseDown (const juce::MouseEvent& e)
@@ -103,7 +260,7 @@ void SignalChainTrainView::mouseUp (const juce::MouseEvent&)
     if (dragIndex < 0)
         return;
 
-    processor.parameters.state.setProperty (stageOrderProperty, stageOrderToText (order), nullptr);
+    storeOrder (order);
 
     dragIndex = -1;
     repaint();
@@ -205,6 +362,9 @@ void SignalChainTrainView::paint (juce::Graphics& g)
         g.setColour (HalcyneLookAndFeel::textDim.withAlpha ((juce::uint8) 0xb2));
         for (float dy : { -3.8f, -0.8f, 2.2f })
             g.fillEllipse (x + 94.0f, cardY + 13.5f + dy, 1.6f, 1.6f);
+
+        if (! dragged && cards[(size_t) stage]->showsFocusOutline())
+            drawFocusOutline (g, juce::Rectangle<float> (x, cardY, cardWidth, cardHeight).expanded (focusMargin));
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include "StageOrder.h"
 
+#include <array>
 #include <atomic>
+#include <memory>
 
 namespace halcyne
 {
@@ -12,7 +14,9 @@ namespace halcyne
 class HalcyneAudioProcessor;
 
 /** The train of three stage cards between "IN" and "OUT". Dragging a card sideways reorders
-    the stages; the drop stores the new order on the parameter tree. */
+    the stages; the drop stores the new order on the parameter tree. From the keyboard each card
+    takes the focus in turn: Left and Right move the focus along the train, Alt+Left and
+    Alt+Right move the focused card, and store the order as a drop does. */
 class SignalChainTrainView : public juce::Component
 {
 public:
@@ -24,6 +28,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** Moves a stage one place towards the input (-1) or the output (+1) and stores the order.
+        Returns false, storing nothing, at either end. */
+    bool moveStage (StageId stage, int direction);
 
     /** Repaints the cards if the stored order or the space card's name ("SPACE", "REVERB",
         "SHIMMER") changed since they were last painted, as after a preset load or a host's
@@ -46,6 +54,17 @@ public:
     float getDragX() const noexcept             { return dragX; }
 
 private:
+    class StageCard;
+
+    /** Writes an order to the parameter tree: the one path of a drop and a keyboard move. */
+    void storeOrder (const StageOrder&);
+
+    /** Puts each card's focus target over the slot its stage holds in the stored order. */
+    void placeCards();
+
+    /** The stage's name as a screen reader says it: "Delay stage", "Shimmer stage". */
+    juce::String spokenStageName (StageId) const;
+
     /** What the cards show besides a drag: the stored order and the space card's name. */
     struct Shown
     {
@@ -69,6 +88,7 @@ private:
     int dragIndex = -1;
     float grabOffset = 0.0f;
     float dragX = 0.0f;
+    std::array<std::unique_ptr<StageCard>, 3> cards;   // by StageId
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SignalChainTrainView)
 };

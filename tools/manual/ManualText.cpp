@@ -10,6 +10,7 @@
 #include "engine/HalcyneEngine.h"
 #include "dsp/NoteDivision.h"
 #include "edit/EditHistory.h"
+#include "params/KeyboardSteps.h"
 #include "params/ParameterDescriptions.h"
 #include "params/ParameterTable.h"
 
@@ -159,6 +160,7 @@ namespace
            << "- [Signal flow](#signal-flow)\n"
            << "- [Stage order](#stage-order)\n"
            << "- [Controls that work together](#controls-that-work-together)\n"
+           << "- [Keyboard and screen readers](#keyboard-and-screen-readers)\n"
            << "- [Parameters](#parameters):";
 
         juce::String separator = " ";
@@ -202,8 +204,10 @@ namespace
            << "**R** the space stage (reverb or shimmer). The order is written as three letters, first\n"
            << "stage first; the default is **" << order << "**.\n\n"
            << "To change it, drag a card in the strip at the bottom of the editor's display (between IN\n"
-           << "and OUT) to another place. The order is saved with the host's session and in presets, and\n"
-           << "the renderer takes it with `--order`. What the order does to the sound:\n\n"
+           << "and OUT) to another place, or give a card the focus and press Alt+Left or Alt+Right (see\n"
+           << "[Keyboard and screen readers](#keyboard-and-screen-readers)). The order is saved with the\n"
+           << "host's session and in presets, and the renderer takes it with `--order`. What the order\n"
+           << "does to the sound:\n\n"
            << "- **GDR**: the echoes and the room repeat the rhythm the gate has cut.\n"
            << "- **DGR**: the gate cuts the echoes as well, so they fall into its rhythm.\n"
            << "- **DRG** or **RDG**: the gate cuts the reverb or shimmer tail into rhythmic pulses.\n"
@@ -227,6 +231,89 @@ namespace
            << "- **Tape mode.** WOW/FLUTTER and SATURATION act only while TAPE is on.\n"
            << "- **Feedback colour.** LOW CUT, HIGH CUT and, in tape mode, the saturation act on the fed-back\n"
            << "  echoes only: the first echo is clean and every repeat passes them once more.\n\n";
+    }
+
+    /** The first row shown with a knob whose steps are those of this row's kind. */
+    const ParameterRow& firstKnobLike (bool decibels)
+    {
+        for (const auto& row : parameterTable())
+            if (row.kind == ParameterKind::number && (row.display == ValueDisplay::signedDecibels) == decibels)
+                return row;
+
+        return parameterTable().front();
+    }
+
+    const ParameterRow& firstChoice()
+    {
+        for (const auto& row : parameterTable())
+            if (row.kind == ParameterKind::choice)
+                return row;
+
+        return parameterTable().front();
+    }
+
+    void writeStepRow (juce::String& md, const juce::String& what, const ParameterRow& row)
+    {
+        md << "| " << what << " | " << stepSizeText (row, KeyStep::normal) << " | " << stepSizeText (row, KeyStep::fine)
+           << " | " << stepSizeText (row, KeyStep::coarse) << " |\n";
+    }
+
+    void writeKeyboard (juce::String& md)
+    {
+        const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+
+        juce::StringArray levelKnobs;
+        for (const auto& row : parameterTable())
+            if (row.display == ValueDisplay::signedDecibels)
+                if (const auto* d = findParameterDescription (row.id))
+                    levelKnobs.add (capitals (d->caption));
+
+        md << "## Keyboard and screen readers\n\n"
+           << "Everything in the editor can be done from the keyboard, and a screen reader names every\n"
+           << "control.\n\n"
+           << "- **Tab** and **Shift+Tab** go through the controls in reading order, panel by panel: the\n"
+           << "  rhythm modulator, the delay, the reverb, the shimmer and the master section, each panel's own\n"
+           << "  switch first and then row by row; after them the preset bar, BYPASS and the three stage\n"
+           << "  cards. The control with the focus has a bright outline.\n"
+           << "- **Knobs:** Up or Right raise the value by a step, Down or Left lower it; with Shift the step\n"
+           << "  is fine; Page Up and Page Down take a coarse step; Home and End go to the ends of the range;\n"
+           << "  Delete or Backspace return to the default. Steps land on marks of their size, so a value\n"
+           << "  between marks first goes to the next mark.\n"
+           << "- **Switches:** Space or Enter switch them on or off, BYPASS too.\n"
+           << "- **Note-value boxes:** Up and Down (or Left and Right) choose the previous or next note value\n"
+           << "  in the list, Page Up and Page Down the same kind of note one length longer or shorter, Home\n"
+           << "  and End the first and last; Delete or Backspace return to the default; Enter or Space open the\n"
+           << "  list.\n"
+           << "- **Stage cards:** Left and Right move the focus along the train; Alt+Left and Alt+Right move\n"
+           << "  the card with the focus one place towards IN or OUT, as a drag does.\n"
+           << "- **Typing a value:** Enter on a knob, or a click on the value under it, opens a field in its\n"
+           << "  place. Type a value in the knob's units, with or without the unit: `350`, `350 ms` or `0.35 s`\n"
+           << "  for a time in milliseconds, `3.5 s` or `3500 ms` for a time in seconds, `2000 Hz` or `2 kHz`,\n"
+           << "  `-6 dB`, `45 %`. Enter sets it, Escape leaves the knob as it was. A text that is not such a\n"
+           << "  value, or a value outside the knob's range, is refused with a short message under the field\n"
+           << "  (\"Not a time in ms\", \"Out of range: 1 " << ellipsis << " 4000 ms\") and changes nothing. The renderer's\n"
+           << "  `--set` reads values by the same rules, and also takes note values by name (`1/8`, `1/8.` or\n"
+           << "  `1/8D` dotted, `1/8T` triplet) and switches as `on` or `off`.\n\n"
+           << "Each key press or typed value reaches the host as one complete change, as one turn of a knob\n"
+           << "with the mouse does.\n\n"
+           << "The steps:\n\n"
+           << "| Control | Arrow | Shift+arrow | Page Up or Page Down |\n"
+           << "|---|---|---|---|\n";
+
+        writeStepRow (md, levelKnobs.joinIntoString (" and ") + " (levels)", firstKnobLike (true));
+        writeStepRow (md, "every other knob", firstKnobLike (false));
+        writeStepRow (md, "note-value boxes", firstChoice());
+
+        md << "\n"
+           << "A share of the turn is a share of the knob's travel: 1 % of a percentage knob is 1 %, and a\n"
+           << "knob that gives the lower part of its range more travel (TIME, RATE, DECAY, LOW CUT, HIGH CUT)\n"
+           << "steps finely at the low end and widely at the high end. Where a fine step is smaller than\n"
+           << "the value's resolution, it moves by the resolution.\n\n"
+           << "A screen reader hears each control by its panel and caption (\"Delay feedback\", \"Rhythm\n"
+           << "modulator depth\"), a panel's own switch as \"Reverb on\", a note-value box as \"Delay note\n"
+           << "value\"; the value as the editor shows it, with its unit; and, as the description, what the\n"
+           << "control does to the sound, as under [Parameters](#parameters). The stage cards are read with\n"
+           << "their place, for example \"Delay stage, 2 of 3\".\n\n";
     }
 
     void writeParameterEntry (juce::String& md, const ParameterRow& row)
@@ -446,6 +533,7 @@ juce::String writeManual (const MeasuredFacts& facts)
     writeSignalFlow (md);
     writeStageOrder (md);
     writeInteractions (md);
+    writeKeyboard (md);
     writeParameters (md);
     writeAutomation (md);
     writeDivisions (md);

@@ -1,5 +1,5 @@
 #include "Automation.h"
-#include "NumberText.h"
+#include "params/NumberText.h"
 
 namespace halcyne::render
 {

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "NumberText.h"
+#include "params/NumberText.h"
 #include "StageOrder.h"
 
 #include <cmath>
@@ -31,8 +31,9 @@ juce::String usage()
            "\n"
            "Runs the Halcyne processor over an audio file (WAV, AIFF, FLAC, Ogg) and writes a\n"
            "32-bit float WAV at the input's sample rate. Parameter values are given in their own\n"
-           "units (gateDepth=100, delayTimeMs=350, gateDivision=12, toggles 0/1); --order takes\n"
-           "three distinct letters of G (gate), D (delay) and R (space). --automate moves a\n"
+           "units (gateDepth=100, delayTimeMs=350, gateDivision=12, toggles 0/1), or as the\n"
+           "editor's value entry takes them (delayTimeMs=0.35s, gateDivision=1/8D, bypass=on);\n"
+           "--order takes three distinct letters of G (gate), D (delay) and R (space). --automate moves a\n"
            "parameter during the render along straight lines between points (seconds of the\n"
            "output : value in its units), set at the start of each block as a host does.\n"
            "--start-beat makes the transport play from that beat (in quarter notes) at --bpm,\n"

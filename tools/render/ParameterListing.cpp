@@ -1,6 +1,6 @@
 #include "ParameterListing.h"
 
-#include "NumberText.h"
+#include "params/NumberText.h"
 #include "Parameters.h"
 #include "params/ParameterTable.h"
 

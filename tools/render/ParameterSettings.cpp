@@ -1,12 +1,10 @@
 #include "ParameterSettings.h"
 
-#include "NumberText.h"
+#include "params/NumberText.h"
 #include "PluginProcessor.h"
 #include "StageOrder.h"
 #include "params/ParameterTable.h"
-
-#include <cmath>
-#include <limits>
+#include "params/ParameterValueText.h"
 
 namespace halcyne::render
 {
@@ -32,17 +30,6 @@ namespace
         return true;
     }
 
-    /** Whether a value lies in the range once held in the parameter's own precision: the text
-        "0.2" reads as a double a hair below the float 0.2f that starts reverbDecay's range. */
-    bool isInRange (const ParameterRow& row, double value)
-    {
-        if (std::abs (value) > (double) std::numeric_limits<float>::max())
-            return false;
-
-        const auto asFloat = (float) value;
-        return asFloat >= row.minimum && asFloat <= row.maximum;
-    }
-
     bool applySetting (HalcyneAudioProcessor& processor, const ParameterSetting& setting, juce::String& error)
     {
         const auto* row = findParameterRow (setting.id.toRawUTF8());
@@ -54,22 +41,26 @@ namespace
             return false;
         }
 
-        double value = 0.0;
+        // The editor's value entry reads values the same way.
+        const auto reading = readParameterValue (*row, setting.valueText);
 
-        if (! parseNumber (setting.valueText, value))
+        if (reading.outcome == ValueReading::Outcome::notAValue)
         {
-            error = "value '" + setting.valueText + "' for " + setting.id + " is not a number";
+            const auto hint = refusalText (*row, reading);
+            error = "value '" + setting.valueText + "' for " + setting.id + " is not a number ("
+                    + hint.substring (0, 1).toLowerCase() + hint.substring (1) + ")";
             return false;
         }
 
-        if (! isInRange (*row, value))
+        if (reading.outcome == ValueReading::Outcome::outOfRange)
         {
             error = "value " + setting.valueText + " for " + setting.id + " is outside its range "
-                    + shortestText (row->minimum) + " .. " + shortestText (row->maximum);
+                    + shortestText (row->minimum) + " .. " + shortestText (row->maximum)
+                    + (*row->unit != 0 ? juce::String (" ") + row->unit : juce::String());
             return false;
         }
 
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) reading.value));
         return true;
     }
 }

@@ -5,6 +5,8 @@
 
 #include "PluginProcessor.h"
 #include "StageOrder.h"
+#include "params/ParameterTable.h"
+#include "params/ParameterValueText.h"
 #include "ui/LifecycleDisplay.h"
 
 #include <juce_events/juce_events.h>
@@ -19,9 +21,10 @@ const char* const usageText =
     "usage: halcyne-snapshot --out FILE.png [options]\n"
     "\n"
     "  --out FILE          PNG file to write (required)\n"
-    "  --set ID=VALUE      set a parameter before the editor opens, in the parameter's own\n"
-    "                      units (switches 0/1, divisions by index or by name such as 1/8.);\n"
-    "                      may be repeated, applied in order\n"
+    "  --set ID=VALUE      set a parameter before the editor opens, as the renderer's --set\n"
+    "                      reads it: in the parameter's own units, a unit may follow (350 ms,\n"
+    "                      0.35 s), switches 0/1 or on/off, note values by index or by name\n"
+    "                      such as 1/8. or 1/8D; may be repeated, applied in order\n"
     "  --order XYZ         stage order, a permutation of G, D and R (e.g. RDG)\n"
     "  --ticks N           advance the animation by N frames of 1/30 s before the snapshot\n"
     "  --level L           input level (0..1) the animation sees while it advances\n"
@@ -47,32 +50,24 @@ bool setParameter (halcyne::HalcyneAudioProcessor& processor, const juce::String
     }
 
     auto* parameter = processor.parameters.getParameter (id);
+    const auto* row = halcyne::findParameterRow (id.toRawUTF8());
 
-    if (parameter == nullptr)
+    if (parameter == nullptr || row == nullptr)
     {
         error = "no parameter named \"" + id + "\"";
         return false;
     }
 
-    float value = 0.0f;
+    // Read as the editor's value entry and the renderer read a typed value.
+    const auto reading = halcyne::readParameterValue (*row, valueText);
 
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter);
-        choice != nullptr && choice->choices.contains (valueText))
+    if (! reading.isValue())
     {
-        value = (float) choice->choices.indexOf (valueText);
-    }
-    else if (valueText.containsOnly ("+-0123456789.eE"))
-    {
-        value = valueText.getFloatValue();
-    }
-    else
-    {
-        error = "not a value for " + id + ": \"" + valueText + "\"";
+        error = id + "=" + valueText + ": " + halcyne::refusalText (*row, reading);
         return false;
     }
 
-    const auto& range = parameter->getNormalisableRange();
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (juce::jlimit (range.start, range.end, value)));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) reading.value));
     return true;
 }
 } // namespace

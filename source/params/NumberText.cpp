@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace halcyne::render
+namespace halcyne
 {
 
 namespace
@@ -54,4 +54,4 @@ juce::String shortestText (float value)
     return juce::String (text);
 }
 
-} // namespace halcyne::render
+} // namespace halcyne

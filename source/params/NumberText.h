@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-namespace halcyne::render
+// Plain decimal numbers as the renderer, the presets and the editor's value entry read them.
+
+namespace halcyne
 {
 
 /** Reads a finite number in plain decimal notation ("350", "-4.5", "2e3"). Returns false for
@@ -13,4 +15,4 @@ bool parseNumber (const juce::String& text, double& value);
     4000.0f "4000", 0.05f "0.05", never "0.200000003" or "4e+03". */
 juce::String shortestText (float value);
 
-} // namespace halcyne::render
+} // namespace halcyne
