@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 #include "ExactParameterDefaults.h"
+#include "EditorZoom.h"
 #include "StateXml.h"
+#include "UserSettings.h"
 #include "ui/PluginEditor.h"
 
 namespace halcyne
@@ -12,7 +14,8 @@ HalcyneAudioProcessor::HalcyneAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout()),
-      presetManager (parameters)
+      presetManager (parameters),
+      editorZoomPercent (settings::readDefaultZoom())
 {
     applyExactParameterDefaults (parameters);
 
@@ -119,16 +122,34 @@ void HalcyneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = parameters.copyState();
 
     if (auto xml = state.createXml())
+    {
+        xml->setAttribute (zoom::stateAttribute, editorZoomPercent.load());
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void HalcyneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto xml = parseStateBlob (data, sizeInBytes))
-        applyStateXml (parameters, *xml);
+    {
+        // The zoom stays out of the parameter tree, so that presets saved from the tree, and
+        // anything else that copies it, never carry it.
+        const auto savedZoom = zoom::parseStep (xml->getStringAttribute (zoom::stateAttribute));
+        xml->removeAttribute (zoom::stateAttribute);
+
+        // A state from before the zoom opens at the user's default, as a new instance does.
+        if (applyStateXml (parameters, *xml))
+            editorZoomPercent = savedZoom != 0 ? savedZoom : settings::readDefaultZoom();
+    }
 
     if (wrapperType == wrapperType_LV2)
         announceParameterValuesToHost();
+}
+
+void HalcyneAudioProcessor::setEditorZoom (int percent)
+{
+    if (zoom::isStep (percent))
+        editorZoomPercent = percent;
 }
 
 // The LV2 wrapper tells its host only about values that change after it has attached its
