@@ -117,7 +117,8 @@ TEST_F (EditorTest, OpensAtFixedSizeWithoutResizing)
     EXPECT_EQ (editor->getHeight(), 790);
     EXPECT_FALSE (editor->isResizable());
     EXPECT_TRUE (editor->isOpaque());
-    EXPECT_EQ (editor->getNumChildComponents(), firstControlChild + (int) std::size (layoutTable)); // no corner resizer
+    // The controls, then the zoom menu; no corner resizer.
+    EXPECT_EQ (editor->getNumChildComponents(), firstControlChild + (int) std::size (layoutTable) + 1);
     EXPECT_NE (dynamic_cast<HalcyneLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
 }
 
