@@ -1,6 +1,7 @@
 #include "UserSettings.h"
 
 #include "EditorZoom.h"
+#include "StateXml.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,9 @@ namespace
             || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
             return nullptr;
 
-        auto xml = juce::parseXML (bytes.toString());
+        // The states' strict reader: a cut-off or otherwise malformed file is refused whole,
+        // where the framework's parser would make what it could of it.
+        auto xml = parseStateText (bytes.toString());
 
         if (xml == nullptr || ! xml->hasTagName (rootTag.toString()))
             return nullptr;

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,8 +163,10 @@ struct ScopedTemporaryHome
 
     static juce::File makeFolder()
     {
+        // Named for the process as well: the test runner starts several at once, and two of
+        // them must never pick the same free name.
         auto made = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("halcyne-test-home", {}, false);
+                        .getNonexistentChildFile ("halcyne-test-home-" + juce::String ((int) ::getpid()), {}, false);
         made.createDirectory();
         return made;
     }
