@@ -281,6 +281,37 @@ TEST (EditorZoom, AChoiceFromTheMenuResizesTheWindowAndBecomesTheDefault)
     EXPECT_EQ (editor->getWidth(), 1830);
 }
 
+TEST (EditorZoom, ARightClickOnTheBackgroundOpensTheSizeMenu)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "a menu needs a display (run under xvfb-run)";
+
+    test::ignoreXServerErrors();
+
+    ScopedTemporaryHome home;
+    HalcyneAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setVisible (true);
+
+    const auto click = [&editor] (juce::ModifierKeys buttons)
+    {
+        const juce::Point<float> onThePanel (20.0f, 400.0f);   // between the panels, no control there
+        ASSERT_EQ (editor->getComponentAt (onThePanel.toInt()), editor.get());
+
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), onThePanel, buttons,
+                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      editor.get(), editor.get(), juce::Time::getCurrentTime(), onThePanel,
+                                      juce::Time::getCurrentTime(), 1, false);
+        editor->mouseDown (event);
+    };
+
+    click (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+
+    click (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
 TEST (EditorZoom, TheHostsDisplayScaleAppliesOnTopOfTheZoom)
 {
     ScopedTemporaryHome home;

@@ -221,10 +221,17 @@ void HalcyneAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
         return;
 
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
     menu.addSectionHeader ("Editor size");
     ZoomMenu::addSteps (menu, zoomPercent);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+    // Aimed at the header's menu, so that it comes at the zoom's size as that menu's list does;
+    // placed at the mouse.
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (&zoomMenu)
+                             .withTargetScreenArea (juce::Rectangle<int> (event.getScreenX(), event.getScreenY(), 1, 1));
+
+    menu.showMenuAsync (options,
                         [safeThis = juce::Component::SafePointer<HalcyneAudioProcessorEditor> (this)] (int chosen)
                         {
                             if (safeThis != nullptr && zoom::isStep (chosen))
