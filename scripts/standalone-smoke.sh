@@ -10,8 +10,8 @@
 # 3-bypass-off.png, 4-dragging.png, 5-dropped.png, 6-preset-list.png, 7-save-dialog.png,
 # the editor alone in editor.png, and a report in report.txt. When the build has
 # halcyne-snapshot, the window is also compared with its offscreen picture. The Standalone runs with a private HOME
-# (and configuration folder) so
-# that its settings file starts empty and the stage order starts at gate, delay, space.
+# and configuration folder, so that its settings files start empty (the editor at 100 %) and the
+# stage order starts at gate, delay, space.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${1:-${HALCYNE_BUILD_DIR:-$ROOT/build}}"
