@@ -97,18 +97,8 @@ bool writeDefaultZoom (int percent)
     // temporary file is removed on every way out.
     juce::TemporaryFile scratch (file);
 
-    {
-        juce::FileOutputStream out (scratch.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        xml->writeTo (out);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
+    if (! writeXmlFile (*xml, scratch.getFile()))
+        return false;
 
    #if JUCE_WINDOWS
     return scratch.overwriteTargetFileWithTemporary();
