@@ -139,7 +139,12 @@ void HalcyneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
         // A state from before the zoom opens at the user's default, as a new instance does.
         if (applyStateXml (parameters, *xml))
-            editorZoomPercent = savedZoom != 0 ? savedZoom : settings::readDefaultZoom();
+        {
+            const auto restoredZoom = savedZoom != 0 ? savedZoom : settings::readDefaultZoom();
+
+            if (editorZoomPercent.exchange (restoredZoom) != restoredZoom)
+                editorZoomRestored.sendChangeMessage();   // delivered on the message thread
+        }
     }
 
     if (wrapperType == wrapperType_LV2)

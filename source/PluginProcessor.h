@@ -69,6 +69,9 @@ public:
     int getEditorZoom() const noexcept { return editorZoomPercent.load(); }
     void setEditorZoom (int percent);
 
+    /** Tells an open editor that a restored state brought another zoom. */
+    juce::ChangeBroadcaster editorZoomRestored;
+
     /** The input level the editor's animation follows. */
     InputLevelMeter& getInputMeter() noexcept { return engine.getInputMeter(); }
 

@@ -279,6 +279,19 @@ TEST (EditorZoom, AChoiceFromTheMenuResizesTheWindowAndBecomesTheDefault)
     // Reopened, the editor comes back at the instance's size.
     editor.reset (processor.createEditor());
     EXPECT_EQ (editor->getWidth(), 1830);
+
+    // A session restored while the editor is open brings its own size along.
+    HalcyneAudioProcessor other;
+    other.setEditorZoom (75);
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    processor.editorZoomRestored.dispatchPendingMessages();   // as the message loop would
+
+    EXPECT_EQ (editor->getWidth(), 915);
+    EXPECT_EQ (editor->getHeight(), 593);
+    EXPECT_EQ (zoomMenuOf (*editor)->getText(), "75 %");
+    EXPECT_EQ (settings::readDefaultZoom(), 150);   // a session's size is not the user's choice
 }
 
 TEST (EditorZoom, ARightClickOnTheBackgroundOpensTheSizeMenu)

@@ -62,10 +62,13 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
 
     setResizable (false, false);
     applyZoom();
+    processorRef.editorZoomRestored.addChangeListener (this);
 }
 
 HalcyneAudioProcessorEditor::~HalcyneAudioProcessorEditor()
 {
+    processorRef.editorZoomRestored.removeChangeListener (this);
+
     // Detach first; the look and feel is the first member and is destroyed last.
     setLookAndFeel (nullptr);
 }
@@ -247,6 +250,12 @@ void HalcyneAudioProcessorEditor::chooseZoom (int percent)
     processorRef.setEditorZoom (percent);
     settings::writeDefaultZoom (percent);   // the default of the next new instance; a failure only loses that
     applyZoom();
+}
+
+void HalcyneAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (processorRef.getEditorZoom() != zoomPercent)
+        applyZoom();
 }
 
 void HalcyneAudioProcessorEditor::applyZoom()

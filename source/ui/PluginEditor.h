@@ -26,7 +26,8 @@ class HalcyneAudioProcessor;
     child keeps its design bounds under a scale transform, so vectors and text are drawn at the
     size they are seen. The editor's own transform is left to the host's display scale
     (setScaleFactor), which applies on top. */
-class HalcyneAudioProcessorEditor : public juce::AudioProcessorEditor
+class HalcyneAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    private juce::ChangeListener
 {
 public:
     explicit HalcyneAudioProcessorEditor (HalcyneAudioProcessor& p);
@@ -50,6 +51,7 @@ private:
     /** Shows the editor at a zoom step, and keeps it as the instance's and the user's choice. */
     void chooseZoom (int percent);
     void applyZoom();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;   // a restored state's zoom
 
     HalcyneAudioProcessor& processorRef;
     HalcyneLookAndFeel lookAndFeel;   // outlives every child below
