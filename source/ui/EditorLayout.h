@@ -1,10 +1,10 @@
 #pragma once
 
 // Where everything sits on the editor's panel, in points on the 1220 x 790 design (the window
-// at 100 %; other zoom steps scale all of it). The
-// editor builds and places its controls from this table, the editor tests check the editor
-// against it, and the art generator checks it against the panels it draws. Only JUCE's
-// graphics module is needed, so the art generator can read it without the plug-in's code.
+// at 100 %; the other zoom steps scale all of it). The editor builds and places its controls
+// from this table, the editor tests check the editor against it, and the art generator checks
+// it against the panels it draws. Only JUCE's graphics module is needed, so the art generator
+// can read it without the plug-in's code.
 
 #include <juce_graphics/juce_graphics.h>
 
