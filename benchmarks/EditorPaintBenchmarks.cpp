@@ -2,7 +2,8 @@
 // window. "animatedFrame" paints the whole area the animation covers; "repaintedFrame" paints
 // only the areas the tick reports as changed, which is what the window repaints. Painted by
 // JUCE's software renderer into an opaque image, as on Linux; the whole window's first paint
-// is timed beside them.
+// is timed beside them. Each runs at 100 % and at the largest zoom, 200 %, where the window has
+// four times the pixels.
 #include <benchmark/benchmark.h>
 
 #include "PluginProcessor.h"
@@ -43,9 +44,10 @@ using Setup = void (*) (HalcyneAudioProcessor&);
 
 struct OpenEditor
 {
-    explicit OpenEditor (Setup setup)
+    OpenEditor (Setup setup, int zoomPercent)
     {
         setup (processor);
+        processor.setEditorZoom (zoomPercent);
         editor.reset (processor.createEditorIfNeeded());
 
         for (auto* child : editor->getChildren())
@@ -73,9 +75,9 @@ struct OpenEditor
 
 enum class Area { wholeAnimation, changedOnly };
 
-void frames (benchmark::State& state, Setup setup, bool levelMoves, Area area)
+void frames (benchmark::State& state, Setup setup, bool levelMoves, Area area, int zoomPercent)
 {
-    OpenEditor open (setup);
+    OpenEditor open (setup, zoomPercent);
 
     if (open.display == nullptr)
     {
@@ -96,8 +98,10 @@ void frames (benchmark::State& state, Setup setup, bool levelMoves, Area area)
         if (levelMoves)   // a level swinging between quiet and loud over about two seconds
             open.processor.getInputMeter().show (0.5f + 0.45f * std::sin (0.1f * (float) tick));
 
-        auto changed = open.display->advance();
-        changed.offsetAll (animation.getPosition());
+        // The tick's areas are in the animation's points; the window's pixels are the zoom's.
+        juce::RectangleList<int> changed;
+        for (const auto& r : open.display->advance())
+            changed.add (open.editor->getLocalArea (open.display, r));
 
         const auto areas = area == Area::changedOnly ? changed : juce::RectangleList<int> (animation);
         open.paint (frame, areas);
@@ -112,9 +116,9 @@ void frames (benchmark::State& state, Setup setup, bool levelMoves, Area area)
     state.counters["painted_px"] = benchmark::Counter (pixels / (double) std::max (tick, 1));
 }
 
-void wholeWindow (benchmark::State& state, Setup setup)
+void wholeWindow (benchmark::State& state, Setup setup, int zoomPercent)
 {
-    OpenEditor open (setup);
+    OpenEditor open (setup, zoomPercent);
     juce::Image frame (juce::Image::RGB, open.editor->getWidth(), open.editor->getHeight(), true);
 
     for (auto _ : state)
@@ -125,10 +129,15 @@ void wholeWindow (benchmark::State& state, Setup setup)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (frames, animatedFrame_default, defaults, false, Area::wholeAnimation)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (frames, animatedFrame_every_stage_on_level_moving, everyStageOn, true, Area::wholeAnimation)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (frames, repaintedFrame_default, defaults, false, Area::changedOnly)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (frames, repaintedFrame_every_stage_on_silent, everyStageOn, false, Area::changedOnly)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (frames, repaintedFrame_every_stage_on_level_moving, everyStageOn, true, Area::changedOnly)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (wholeWindow, default, defaults)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (wholeWindow, every_stage_on, everyStageOn)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, animatedFrame_default, defaults, false, Area::wholeAnimation, 100)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, animatedFrame_every_stage_on_level_moving, everyStageOn, true, Area::wholeAnimation, 100)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, repaintedFrame_default, defaults, false, Area::changedOnly, 100)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, repaintedFrame_every_stage_on_silent, everyStageOn, false, Area::changedOnly, 100)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, repaintedFrame_every_stage_on_level_moving, everyStageOn, true, Area::changedOnly, 100)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholeWindow, default, defaults, 100)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholeWindow, every_stage_on, everyStageOn, 100)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE (frames, animatedFrame_every_stage_on_level_moving_zoom200, everyStageOn, true, Area::wholeAnimation, 200)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, repaintedFrame_default_zoom200, defaults, false, Area::changedOnly, 200)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (frames, repaintedFrame_every_stage_on_level_moving_zoom200, everyStageOn, true, Area::changedOnly, 200)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholeWindow, every_stage_on_zoom200, everyStageOn, 200)->Unit (benchmark::kMicrosecond);

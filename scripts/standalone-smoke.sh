@@ -9,8 +9,9 @@
 # output directory (default /tmp/halcyne-smoke): 1-start.png, 2-bypass-on.png,
 # 3-bypass-off.png, 4-dragging.png, 5-dropped.png, 6-preset-list.png, 7-save-dialog.png,
 # the editor alone in editor.png, and a report in report.txt. When the build has
-# halcyne-snapshot, the window is also compared with its offscreen picture. The Standalone runs with a private HOME so
-# that its settings file starts empty and the stage order starts at gate, delay, space.
+# halcyne-snapshot, the window is also compared with its offscreen picture. The Standalone runs with a private HOME
+# and configuration folder, so that its settings files start empty (the editor at 100 %) and the
+# stage order starts at gate, delay, space.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${1:-${HALCYNE_BUILD_DIR:-$ROOT/build}}"
@@ -36,7 +37,7 @@ SNAPSHOT="$3"
 report() { echo "$*" | tee -a "$OUT/report.txt"; }
 
 SMOKE_HOME="$(mktemp -d)"
-HOME="$SMOKE_HOME" "$APP" >"$OUT/standalone.log" 2>&1 &
+HOME="$SMOKE_HOME" XDG_CONFIG_HOME="$SMOKE_HOME/.config" "$APP" >"$OUT/standalone.log" 2>&1 &
 PID=$!
 cleanup() { kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; rm -rf "$SMOKE_HOME"; }
 trap cleanup EXIT

@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 #include "ExactParameterDefaults.h"
+#include "EditorZoom.h"
 #include "StateXml.h"
+#include "UserSettings.h"
 #include "ui/PluginEditor.h"
 
 namespace halcyne
@@ -14,7 +16,8 @@ HalcyneAudioProcessor::HalcyneAudioProcessor()
       parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout()),
       presetManager (parameters),
       compareSlots (parameters),
-      editHistory (parameters, compareSlots)
+      editHistory (parameters, compareSlots),
+      editorZoomPercent (settings::readDefaultZoom())
 {
     applyExactParameterDefaults (parameters);
     compareSlots.restoreFromState (nullptr);   // both slots hold the exact defaults
@@ -131,6 +134,8 @@ void HalcyneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             xml->removeChildElement (stale, true);
 
         xml->addChildElement (compareSlots.toXml().release());
+
+        xml->setAttribute (zoom::stateAttribute, editorZoomPercent.load());
         copyXmlToBinary (*xml, destData);
     }
 }
@@ -148,12 +153,31 @@ void HalcyneAudioProcessor::setStateInformation (const void* data, int sizeInByt
             xml->removeChildElement (element, true);
         }
 
+        // The zoom stays out of the parameter tree, so that presets saved from the tree, and
+        // anything else that copies it, never carry it.
+        const auto savedZoom = zoom::parseStep (xml->getStringAttribute (zoom::stateAttribute));
+        xml->removeAttribute (zoom::stateAttribute);
+
+        // A state from before the zoom opens at the user's default, as a new instance does.
         if (applyStateXml (parameters, *xml))
+        {
             compareSlots.restoreFromState (slotsElement.get());
+
+            const auto restoredZoom = savedZoom != 0 ? savedZoom : settings::readDefaultZoom();
+
+            if (editorZoomPercent.exchange (restoredZoom) != restoredZoom)
+                editorZoomRestored.sendChangeMessage();   // delivered on the message thread
+        }
     }
 
     if (wrapperType == wrapperType_LV2)
         announceParameterValuesToHost();
+}
+
+void HalcyneAudioProcessor::setEditorZoom (int percent)
+{
+    if (zoom::isStep (percent))
+        editorZoomPercent = percent;
 }
 
 // The LV2 wrapper tells its host only about values that change after it has attached its

@@ -65,6 +65,15 @@ public:
     /** The parameters' current values as engine settings. Lock-free; safe from any thread. */
     EngineSettings readSettings() const noexcept;
 
+    /** The editor's size in percent (a zoom::steps value). Kept with the state, not with
+        presets: it belongs to the instance, not to the sound. A new instance starts at the
+        user's last choice. */
+    int getEditorZoom() const noexcept { return editorZoomPercent.load(); }
+    void setEditorZoom (int percent);
+
+    /** Tells an open editor that a restored state brought another zoom. */
+    juce::ChangeBroadcaster editorZoomRestored;
+
     /** The input level the editor's animation follows. */
     InputLevelMeter& getInputMeter() noexcept { return engine.getInputMeter(); }
 
@@ -88,6 +97,8 @@ private:
 
     std::atomic<uint32_t> publishedStageOrder { packStageOrder (defaultStageOrder) };
     std::atomic<int> pendingExclusivity { 0 };   // 1: reverb was switched on, 2: shimmer
+
+    std::atomic<int> editorZoomPercent;   // hosts may save or restore the state off the message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalcyneAudioProcessor)
 };

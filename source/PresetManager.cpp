@@ -296,18 +296,8 @@ bool PresetManager::saveUserPreset (const juce::String& typedName)
     const auto temporary = folder.getNonexistentChildFile ("." + name + ".saving", ".tmp", false);
     const juce::TemporaryFile scratch (target, temporary);
 
-    {
-        juce::FileOutputStream out (temporary);
-
-        if (! out.openedOk())
-            return false;
-
-        xml->writeTo (out);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
+    if (! writeXmlFile (*xml, temporary))
+        return false;
 
     if (target.exists() || ! temporary.moveFileTo (target))
         return false;

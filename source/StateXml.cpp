@@ -341,6 +341,19 @@ static bool parseFiniteNumber (const juce::String& text, double& result)
     return std::isfinite (value);
 }
 
+bool writeXmlFile (const juce::XmlElement& xml, const juce::File& file)
+{
+    juce::FileOutputStream out (file);
+
+    if (! out.openedOk() || ! out.setPosition (0) || ! out.truncate().wasOk())
+        return false;
+
+    xml.writeTo (out);
+    out.flush();
+
+    return ! out.getStatus().failed();
+}
+
 bool isFiniteNumberText (const juce::String& text)
 {
     double ignored = 0.0;

@@ -38,6 +38,11 @@ std::unique_ptr<juce::XmlElement> parseStateText (const juce::String& text);
     text. */
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
 
+/** Writes the element as an XML file, replacing what the file held. False when the file cannot
+    be opened or the writing fails; the callers write to a temporary file, so a failure never
+    leaves a file half written in place. */
+bool writeXmlFile (const juce::XmlElement& xml, const juce::File& file);
+
 /** True when the text is a finite decimal number (surrounding white space allowed). */
 bool isFiniteNumberText (const juce::String& text);
 

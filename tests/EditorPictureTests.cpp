@@ -7,13 +7,16 @@
 // fonts' shaping and the renderer differ between JUCE versions.
 #include <gtest/gtest.h>
 
+#include "EditorZoom.h"
 #include "PluginProcessor.h"
 #include "TestHelpers.h"
+#include "ui/EditorLayout.h"
 #include "ui/LifecycleDisplay.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,33 +39,40 @@ struct PictureCase
 constexpr int recordedJuceMajor = 7;
 
 const PictureCase pictureCases[] = {
-    { "default, first frame", "", 0xd815bb96e2141926ull },
-    { "default, one tick", "--ticks 1", 0x83b6bf17ab2c41d1ull },
-    { "default, 37 ticks", "--ticks 37", 0x6d3198ba76bba219ull },
-    { "default, 12 ticks at level 0.4", "--ticks 12 --level 0.4", 0xe90eda6917adb39cull },
-    { "reverb, 12 ticks at level 0.4", "--set reverbEnabled=1 --ticks 12 --level 0.4", 0x05797e7d979d97fdull },
+    { "default, first frame", "", 0xda13b27569d9d987ull },
+    { "default, one tick", "--ticks 1", 0xa9bbc15b24caf260ull },
+    { "default, 37 ticks", "--ticks 37", 0x3af29487ce39a630ull },
+    { "default, 12 ticks at level 0.4", "--ticks 12 --level 0.4", 0x6c89b1cb4351f521ull },
+    { "reverb, 12 ticks at level 0.4", "--set reverbEnabled=1 --ticks 12 --level 0.4", 0xc8c0d0bb074f84c0ull },
     { "reverb, largest, longest and most modulated, 90 ticks at full level",
       "--set reverbEnabled=1 --set reverbSize=100 --set reverbDecay=30 --set reverbModulation=100 "
-      "--set reverbDamping=0 --ticks 90 --level 1", 0xa1a7489aed0a1232ull },
-    { "delay, 5 ticks at level 0.3", "--set delayEnabled=1 --ticks 5 --level 0.3", 0x145c02aa16fa4506ull },
+      "--set reverbDamping=0 --ticks 90 --level 1", 0xa44443fab13f6607ull },
+    { "delay, 5 ticks at level 0.3", "--set delayEnabled=1 --ticks 5 --level 0.3", 0xdf35ccf5109428d7ull },
     { "delay, short and loud, 23 ticks at level 0.8",
       "--set delayEnabled=1 --set delaySync=0 --set delayTimeMs=90 --set delayFeedback=100 "
-      "--set delayMix=100 --ticks 23 --level 0.8", 0xf8b9c7b7444bf397ull },
-    { "shimmer at 22, 2 ticks", "--set shimmerEnabled=1 --set shimmerAmount=22 --ticks 2", 0x10e36a5028a1420aull },
-    { "shimmer at 30, 7 ticks at level 0.5", "--set shimmerEnabled=1 --set shimmerAmount=30 --ticks 7 --level 0.5", 0x4fcf1aa14eae64efull },
-    { "shimmer at 100, 50 ticks at full level", "--set shimmerEnabled=1 --set shimmerAmount=100 --ticks 50 --level 1", 0x6875a0e5891b4ad7ull },
+      "--set delayMix=100 --ticks 23 --level 0.8", 0x48bf344cda1c1e8aull },
+    { "shimmer at 22, 2 ticks", "--set shimmerEnabled=1 --set shimmerAmount=22 --ticks 2", 0xa9307ce7d98bc7abull },
+    { "shimmer at 30, 7 ticks at level 0.5", "--set shimmerEnabled=1 --set shimmerAmount=30 --ticks 7 --level 0.5", 0xa4ba27bd1a26cc5aull },
+    { "shimmer at 100, 50 ticks at full level", "--set shimmerEnabled=1 --set shimmerAmount=100 --ticks 50 --level 1", 0x001467cdce604a32ull },
     { "every stage, 64 ticks at level 0.7",
       "--set gateEnabled=1 --set gateAutoPan=1 --set delayEnabled=1 --set delayPingPong=1 --set delayTapeMode=1 "
-      "--set shimmerEnabled=1 --set shimmerAmount=62 --ticks 64 --level 0.7", 0x4d5df67932181152ull },
+      "--set shimmerEnabled=1 --set shimmerAmount=62 --ticks 64 --level 0.7", 0x37568cf65450ef47ull },
     { "every stage in the order RDG, 3 ticks",
-      "--set gateEnabled=1 --set delayEnabled=1 --set reverbEnabled=1 --order RDG --ticks 3 --level 0.2", 0x6e5772c517f51ed8ull },
+      "--set gateEnabled=1 --set delayEnabled=1 --set reverbEnabled=1 --order RDG --ticks 3 --level 0.2", 0x5c9728948b6b7bceull },
     { "controls away from their defaults, bypassed",
       "--set bypass=1 --set inputGain=-12 --set masterMix=40 --set gateDivision=1/8. --set delayTimeMs=123 "
-      "--set gateSineShape=1 --set reverbDecay=12 --set shimmerCharacter=80", 0x11c76623ef190f72ull },
-    { "delay, 600 ticks at level 0.6", "--set delayEnabled=1 --set reverbEnabled=1 --ticks 600 --level 0.6", 0xe327a3c86ceea4e9ull },
-    { "default at twice the size, 5 ticks", "--scale 2 --ticks 5", 0x6022abf72195b871ull },
+      "--set gateSineShape=1 --set reverbDecay=12 --set shimmerCharacter=80", 0x212e85d2f859fffbull },
+    { "delay, 600 ticks at level 0.6", "--set delayEnabled=1 --set reverbEnabled=1 --ticks 600 --level 0.6", 0xb62f7519cd1b8000ull },
+    { "default at twice the size, 5 ticks", "--scale 2 --ticks 5", 0xdadd01525e1b973full },
     { "every stage at 1.5 times the size, 9 ticks at level 0.9",
-      "--scale 1.5 --set delayEnabled=1 --set shimmerEnabled=1 --set shimmerAmount=45 --ticks 9 --level 0.9", 0xa4ff5378697fc315ull },
+      "--scale 1.5 --set delayEnabled=1 --set shimmerEnabled=1 --set shimmerAmount=45 --ticks 9 --level 0.9", 0xa2bb778ddf5ecb43ull },
+    { "zoom 75 %", "--zoom 75", 0xb5e7a74976253736ull },
+    { "zoom 100 %", "--zoom 100", 0xda13b27569d9d987ull },
+    { "zoom 125 %, 3 ticks at level 0.5", "--zoom 125 --ticks 3 --level 0.5", 0xb322b28d25cda1bfull },
+    { "zoom 150 %, every stage, 9 ticks at level 0.9",
+      "--zoom 150 --set gateEnabled=1 --set delayEnabled=1 --set shimmerEnabled=1 --set shimmerAmount=45 --ticks 9 --level 0.9", 0xfc59dd7d70ed32d3ull },
+    { "zoom 200 %, 5 ticks", "--zoom 200 --ticks 5", 0x6ea188a8d8adb889ull },
+    { "zoom 75 % on a display of twice the density", "--zoom 75 --scale 2", 0x8c3f74b76e34b971ull },
 };
 
 /** FNV-1a over every pixel's ARGB value, row by row. */
@@ -136,9 +146,117 @@ TEST (EditorPicture, EveryStateAndTickPaintsTheRecordedPixels)
 }
 
 //==============================================================================
+// The zoom steps: each picture has the window's size, and 100 % is the editor as it is without
+// a zoom of its own. (Its hash above is the first frame's: the design's pixels exactly.)
+
+TEST (EditorPicture, EveryZoomStepPaintsAWindowOfItsSize)
+{
+    ScopedTemporaryHome home;
+    const auto folder = home.folder.getChildFile ("zoom");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    juce::String messages;
+    const auto unzoomed = snapshot ("", folder.getChildFile ("unzoomed.png"), messages);
+    ASSERT_TRUE (unzoomed.isValid()) << messages;
+
+    for (const auto step : halcyne::zoom::steps)
+    {
+        SCOPED_TRACE (step);
+        const auto image = snapshot ("--zoom " + juce::String (step), folder.getChildFile (juce::String (step) + ".png"), messages);
+        ASSERT_TRUE (image.isValid()) << messages;
+
+        EXPECT_EQ (image.getWidth(), (int) std::lround (1220.0 * step / 100.0));
+        EXPECT_EQ (image.getHeight(), (int) std::lround (790.0 * step / 100.0));
+
+        if (step == 100)
+        {
+            EXPECT_EQ (hashPixels (image), hashPixels (unzoomed));
+        }
+    }
+}
+
+//==============================================================================
+// At 200 % every control is drawn at the pixels it is seen with, not stretched from 100 %.
+//
+// Sharpness is the mean, over a control's area, of the squared luminance step between each
+// pixel and its right and lower neighbours (luminance 0..255, Rec. 709 weights). Stretching a
+// picture to twice its size spreads every edge's step over two pixels at half the height, which
+// halves the measure; drawing at twice the size keeps each edge one pixel wide. So the 200 %
+// control must measure well above (at least 1.5 times) the 100 % control stretched to 200 %
+// (bilinear, as a desktop scales a window it cannot ask to draw larger).
+
+double sharpness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    const auto luminance = [&pixels] (int x, int y)
+    {
+        const auto c = pixels.getPixelColour (x, y);
+        return 0.2126 * c.getRed() + 0.7152 * c.getGreen() + 0.0722 * c.getBlue();
+    };
+
+    double sum = 0.0;
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom() - 1; ++y)
+        for (int x = area.getX(); x < area.getRight() - 1; ++x)
+        {
+            const auto here = luminance (x, y);
+            const auto right = luminance (x + 1, y) - here;
+            const auto below = luminance (x, y + 1) - here;
+            sum += right * right + below * below;
+            ++count;
+        }
+
+    return count > 0 ? sum / count : 0.0;
+}
+
+juce::Image editorPicture (int zoomPercent)
+{
+    halcyne::HalcyneAudioProcessor processor;
+    processor.setEditorZoom (zoomPercent);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+}
+
+TEST (EditorPicture, AtTwiceTheSizeEveryControlIsSharperThanItsPictureStretched)
+{
+    ScopedTemporaryHome home;
+    const auto normal = editorPicture (100);
+    const auto large = editorPicture (200);
+    ASSERT_EQ (large.getWidth(), 2 * normal.getWidth());
+
+    const bool print = std::getenv ("HALCYNE_PRINT_SHARPNESS") != nullptr;
+
+    for (const auto& control : halcyne::layout::controls)
+    {
+        SCOPED_TRACE (control.parameterID);
+        const auto bounds = control.bounds;
+
+        // Stretched with a margin of two points around it, so that its edges blend with the
+        // panel rather than with nothing.
+        const auto withMargin = bounds.expanded (2).getIntersection (normal.getBounds());
+        const auto stretched = normal.getClippedImage (withMargin)
+                                   .rescaled (withMargin.getWidth() * 2, withMargin.getHeight() * 2,
+                                              juce::Graphics::highResamplingQuality);
+        const auto inStretched = (bounds - withMargin.getPosition()) * 2;
+
+        const auto drawn = sharpness (large, bounds * 2);
+        const auto blurred = sharpness (stretched, inStretched);
+
+        if (print)
+            std::printf ("    %-22s drawn at 200 %%: %8.1f   100 %% stretched: %8.1f   ratio %.2f\n",
+                         control.parameterID, drawn, blurred, drawn / blurred);
+
+        EXPECT_GT (drawn, 1.5 * blurred) << drawn << " against " << blurred;
+    }
+}
+
+//==============================================================================
 // The window repaints only the areas an animation tick reports as changed. Painting just
 // those over the previous frame must give the picture a full paint gives, tick after tick,
-// while the level swings and settings change between ticks.
+// while the level swings and settings change between ticks, at any zoom (where the areas land
+// on fractions of a pixel and are widened to whole ones, as the framework does).
 
 struct Step
 {
@@ -151,6 +269,7 @@ struct RepaintCase
     const char* name;
     std::function<void (halcyne::HalcyneAudioProcessor&)> setup;
     std::vector<Step> steps;
+    int zoomPercent = 100;
 };
 
 void set (halcyne::HalcyneAudioProcessor& p, const char* id, float value)
@@ -187,6 +306,8 @@ TEST (EditorPicture, RepaintingTheChangedAreasGivesTheFullPicture)
             { 17, [] (P& p) { set (p, "shimmerAmount", 45); set (p, "delayEnabled", 1); } },
             { 23, [] (P& p) { set (p, "shimmerEnabled", 0); set (p, "delayEnabled", 0); } },
             { 29, [] (P& p) { set (p, "reverbEnabled", 0); set (p, "reverbDecay", 0.2f); } } } },
+        { "every stage at 75 %", [] (P& p) { set (p, "gateEnabled", 1); set (p, "delayEnabled", 1); set (p, "shimmerEnabled", 1); set (p, "shimmerAmount", 60); }, {}, 75 },
+        { "reverb at its largest at 150 %", [] (P& p) { set (p, "reverbEnabled", 1); set (p, "reverbSize", 100); set (p, "reverbModulation", 100); }, {}, 150 },
     };
 
     constexpr int ticks = 36;
@@ -196,6 +317,7 @@ TEST (EditorPicture, RepaintingTheChangedAreasGivesTheFullPicture)
         SCOPED_TRACE (repaintCase.name);
         HalcyneAudioProcessor processor;
         repaintCase.setup (processor);
+        processor.setEditorZoom (repaintCase.zoomPercent);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
 
         LifecycleDisplay* display = nullptr;
@@ -228,8 +350,9 @@ TEST (EditorPicture, RepaintingTheChangedAreasGivesTheFullPicture)
                 }
 
             processor.getInputMeter().show (tick % 9 < 4 ? 0.9f : 0.1f * (float) (tick % 3));
-            auto changed = display->advance();
-            changed.offsetAll (display->getPosition());
+            juce::RectangleList<int> changed;
+            for (const auto& area : display->advance())
+                changed.add (editor->getLocalArea (display, area.toFloat()).getSmallestIntegerContainer());
             paintInto (window, changed);
 
             juce::Image full (juce::Image::RGB, whole.getWidth(), whole.getHeight(), true);

@@ -117,7 +117,8 @@ TEST_F (EditorTest, OpensAtFixedSizeWithoutResizing)
     EXPECT_EQ (editor->getHeight(), 790);
     EXPECT_FALSE (editor->isResizable());
     EXPECT_TRUE (editor->isOpaque());
-    EXPECT_EQ (editor->getNumChildComponents(), firstControlChild + (int) std::size (layoutTable) + 1); // no corner resizer
+    // The controls, then the A/B compare and the zoom menu; no corner resizer.
+    EXPECT_EQ (editor->getNumChildComponents(), firstControlChild + (int) std::size (layoutTable) + 2);
     EXPECT_NE (dynamic_cast<HalcyneLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
 }
 
@@ -140,7 +141,7 @@ TEST_F (EditorTest, FrameChildrenInZOrderWithTheirBounds)
     EXPECT_EQ (train->getBounds(), layout::stageTrain);
     EXPECT_EQ (bypass->getBounds(), layout::bypassButton);
 
-    auto* compare = dynamic_cast<CompareBar*> (child (editor->getNumChildComponents() - 1));
+    auto* compare = dynamic_cast<CompareBar*> (child (editor->getNumChildComponents() - 2));
     ASSERT_NE (compare, nullptr);
     EXPECT_EQ (compare->getBounds(), layout::compareBar);
 

@@ -74,18 +74,22 @@ TEST_F (Keyboard, TabGoesStageByStageInReadingOrderThenTheTopBarThenTheStageCard
     auto* presetBar = editor->getChildComponent (1);
     auto* train = editor->getChildComponent (2);
     auto* bypass = editor->getChildComponent (3);
-    auto* compareBar = editor->getChildComponent (editor->getNumChildComponents() - 1);
+    auto* compareBar = editor->getChildComponent (editor->getNumChildComponents() - 2);
+    auto* zoomMenu = editor->getChildComponent (editor->getNumChildComponents() - 1);
     size_t i = controlCount;
 
     while (i < order.size() && compareBar->isParentOf (order[i]))
         ++i;
 
     EXPECT_EQ (i, controlCount + 3);   // "A", "B" and "COPY"
+    ASSERT_LT (i, order.size());
+    EXPECT_TRUE (order[i] == zoomMenu || zoomMenu->isParentOf (order[i]));
+    ++i;
 
     while (i < order.size() && presetBar->isParentOf (order[i]))
         ++i;
 
-    EXPECT_EQ (i, controlCount + 3 + 4);   // "<", the list, ">" and "SAVE"; undo and redo wait, disabled, for a step
+    EXPECT_EQ (i, controlCount + 3 + 1 + 4);   // "<", the list, ">" and "SAVE"; undo and redo wait, disabled, for a step
     ASSERT_LT (i, order.size());
     EXPECT_EQ (order[i++], bypass);
 

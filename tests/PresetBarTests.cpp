@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
+#include "TestHelpers.h"
 #include "ui/PresetBar.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,23 +231,7 @@ protected:
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             GTEST_SKIP() << "needs a display: run under xvfb-run";
 
-        ignoreXErrors();
-    }
-
-    /** A bare X server without a window manager rejects some window-manager hints; a host
-        or the Standalone ignores such errors, Xlib's default handler would end the run. */
-    static void ignoreXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        {
-            if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-
-            ::dlclose (x11);
-        }
+        halcyne::test::ignoreXServerErrors();
     }
 };
 

@@ -24,6 +24,7 @@ TEST (Resources, TableHoldsTheAssetsInOrder)
 {
     const std::vector<std::pair<std::string, std::string>> expected {
         { "background_png",            "background.png" },
+        { "background2x_png",          "background-2x.png" },
         { "vexa_logo_png",             "vexa_logo.png" },
         { "Emberlineknob_png",         "Emberline-knob.png" },
         { "Emberlinerectoff_png",      "Emberline-rect-off.png" },
@@ -69,6 +70,7 @@ TEST (Resources, PicturesDecodeAtTheirSizes)
     struct Row { const char* name; int width, height; bool alpha; };
     const Row rows[] = {
         { "background_png",       1220, 790, false },
+        { "background2x_png",     2440, 1580, false },
         { "vexa_logo_png",        592,  380, true },
         { "Emberlineknob_png",    630,  630, true },
         { "Emberlinerectoff_png", 612,  225, true },

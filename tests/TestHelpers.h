@@ -7,6 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <cmath>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,33 +127,78 @@ inline int firstAbove (const juce::AudioBuffer<float>& b, int channel, float thr
     return -1;
 }
 
+/** A bare X server without a window manager (xvfb-run) rejects some window-manager hints that
+    a window or menu sends; a host or the Standalone ignores such errors, Xlib's default handler
+    would end the run. */
+inline void ignoreXServerErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+    {
+        if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+
+        ::dlclose (x11);
+    }
+}
+
+/** Sets an environment variable for the life of the object (unset for nullptr). */
+struct ScopedEnvironment
+{
+    ScopedEnvironment (const char* variableName, const char* value)
+        : name (variableName)
+    {
+        if (const char* old = std::getenv (variableName))
+            oldValue = old;
+
+        if (value != nullptr)
+            ::setenv (variableName, value, 1);
+        else
+            ::unsetenv (variableName);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (oldValue.has_value())
+            ::setenv (name.c_str(), oldValue->c_str(), 1);
+        else
+            ::unsetenv (name.c_str());
+    }
+
+    std::string name;
+    std::optional<std::string> oldValue;
+};
+
 /** Points HOME at an empty temporary folder for the life of the object, so that the preset
-    bar's listing (which creates the user preset folder) leaves the real home alone. */
+    bar's listing (which creates the user preset folder) leaves the real home alone, and the
+    user's configuration folder (XDG_CONFIG_HOME) at its .config. */
 struct ScopedTemporaryHome
 {
     ScopedTemporaryHome()
+        : folder (makeFolder()),
+          home ("HOME", folder.getFullPathName().toRawUTF8()),
+          config ("XDG_CONFIG_HOME", configFolder().getFullPathName().toRawUTF8())
     {
-        if (const char* home = std::getenv ("HOME"))
-            oldHome = home;
-
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("halcyne-test-home", {}, false);
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
-    ~ScopedTemporaryHome()
-    {
-        if (oldHome.has_value())
-            ::setenv ("HOME", oldHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
+    ~ScopedTemporaryHome() { folder.deleteRecursively(); }
 
-        folder.deleteRecursively();
+    juce::File configFolder() const { return folder.getChildFile (".config"); }
+
+    static juce::File makeFolder()
+    {
+        // Named for the process as well: the test runner starts several at once, and two of
+        // them must never pick the same free name.
+        auto made = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                        .getNonexistentChildFile ("halcyne-test-home-" + juce::String ((int) ::getpid()), {}, false);
+        made.createDirectory();
+        return made;
     }
 
     juce::File folder;
-    std::optional<std::string> oldHome;
+    ScopedEnvironment home, config;
 };
 
 } // namespace halcyne::test

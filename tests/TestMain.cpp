@@ -1,11 +1,25 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 // The message manager exists for the whole run so that parameter trees, timers and
 // components behave as they do inside a host.
+//
+// Every instance reads the user's settings file; the run points the configuration folder at a
+// folder of its own, so the real user's settings neither change the tests nor are changed by
+// them.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
+
+    const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("halcyne-test-config-" + juce::String ((int) ::getpid()), {}, false);
+    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+
+    const auto result = RUN_ALL_TESTS();
+    config.deleteRecursively();
+    return result;
 }

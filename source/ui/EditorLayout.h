@@ -1,9 +1,10 @@
 #pragma once
 
-// Where everything sits on the editor's panel, in points on the fixed 1220 x 790 window. The
-// editor builds and places its controls from this table, the editor tests check the editor
-// against it, and the art generator checks it against the panels it draws. Only JUCE's
-// graphics module is needed, so the art generator can read it without the plug-in's code.
+// Where everything sits on the editor's panel, in points on the 1220 x 790 design (the window
+// at 100 %; the other zoom steps scale all of it). The editor builds and places its controls
+// from this table, the editor tests check the editor against it, and the art generator checks
+// it against the panels it draws. Only JUCE's graphics module is needed, so the art generator
+// can read it without the plug-in's code.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -86,6 +87,7 @@ inline const ControlPlace controls[] {
 inline const juce::Rectangle<int> bypassButton { 1092, 24, 78, 30 };   // bound to the host's bypass parameter
 inline const juce::Rectangle<int> presetBar { 650, 24, 297, 30 };    // with undo and redo
 inline const juce::Rectangle<int> compareBar { 300, 26, 110, 26 };   // A, B and COPY
+inline const juce::Rectangle<int> zoomMenu { 470, 26, 80, 26 };      // the editor's size
 inline const juce::Rectangle<int> animation { 309, 89, 602, 539 };
 inline const juce::Rectangle<int> stageTrain { 378, 582, 464, 35 };    // over the animation's lower part
 

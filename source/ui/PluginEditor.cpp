@@ -2,9 +2,11 @@
 
 #include "AccessibleControls.h"
 #include "BinaryData.h"
+#include "EditorZoom.h"
 #include "HalcyneFonts.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "UserSettings.h"
 
 #include <cmath>
 
@@ -30,12 +32,14 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
       presetBar (p.presetManager, p.editHistory),
       compareBar (p.compareSlots, p.editHistory),
       signalChainView (p),
-      bypassButton ("BYPASS")
+      bypassButton ("BYPASS"),
+      zoomPercent (p.getEditorZoom())
 {
     setLookAndFeel (&lookAndFeel);
     setOpaque (true);
 
     backgroundImage = loadImage (BinaryData::background_png, BinaryData::background_pngSize);
+    largeBackgroundImage = loadImage (BinaryData::background2x_png, BinaryData::background2x_pngSize);
     logoImage = loadImage (BinaryData::vexa_logo_png, BinaryData::vexa_logo_pngSize);
 
     // Z-order follows the order of adding: animation lowest, the train view over its lower part.
@@ -62,6 +66,9 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
 
     addAndMakeVisible (compareBar);
 
+    zoomMenu.onZoomChosen = [this] (int percent) { chooseZoom (percent); };
+    addAndMakeVisible (zoomMenu);
+
     // Tab and screen readers take the controls in the layout table's reading order, then the
     // top bar and the stage train. The editor itself takes the keys no control takes (undo).
     setWantsKeyboardFocus (true);
@@ -69,15 +76,18 @@ HalcyneAudioProcessorEditor::HalcyneAudioProcessorEditor (HalcyneAudioProcessor&
     int focusOrder = 0;
     for (auto* control : controls)
         control->setExplicitFocusOrder (++focusOrder);
-    for (auto* part : std::initializer_list<juce::Component*> { &compareBar, &presetBar, &bypassButton, &signalChainView })
+    for (auto* part : std::initializer_list<juce::Component*> { &compareBar, &zoomMenu, &presetBar, &bypassButton, &signalChainView })
         part->setExplicitFocusOrder (++focusOrder);
 
     setResizable (false, false);
-    setSize (editorWidth, editorHeight);
+    applyZoom();
+    processorRef.editorZoomRestored.addChangeListener (this);
 }
 
 HalcyneAudioProcessorEditor::~HalcyneAudioProcessorEditor()
 {
+    processorRef.editorZoomRestored.removeChangeListener (this);
+
     // Detach first; the look and feel is the first member and is destroyed last.
     setLookAndFeel (nullptr);
 }
@@ -130,23 +140,31 @@ bool HalcyneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void HalcyneAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // The panel never changes, and the animation repaints parts of it 30 times a second: at
-    // one device pixel per point it is drawn once and copied from then on. Other scales draw
-    // it afresh, so that it is never resampled.
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
-    {
-        paintPanel (g);
-        return;
-    }
+    // The panel never changes, and the animation repaints parts of it 30 times a second: it is
+    // drawn once at the device's pixel scale (the host's and the display's, before the zoom)
+    // and copied from then on, pixel for pixel, so it is never resampled.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (! panelImage.isValid())
+    if (! panelImage.isValid() || pixelScale != panelPixelScale)
     {
-        panelImage = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true);
+        panelImage = juce::Image (juce::Image::RGB,
+                                  juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale)),
+                                  juce::jmax (1, juce::roundToInt ((float) getHeight() * pixelScale)), true);
+        panelPixelScale = pixelScale;
+
         juce::Graphics panelGraphics (panelImage);
+        const auto toPixels = juce::AffineTransform::scale (pixelScale * zoom::toScale (zoomPercent));
+
+        if (! toPixels.isIdentity())
+            panelGraphics.addTransform (toPixels);
+
         paintPanel (panelGraphics);
     }
 
-    g.drawImageAt (panelImage, 0, 0);
+    if (pixelScale == 1.0f)
+        g.drawImageAt (panelImage, 0, 0);
+    else
+        g.drawImageTransformed (panelImage, juce::AffineTransform::scale (1.0f / pixelScale));
 }
 
 void HalcyneAudioProcessorEditor::paintPanel (juce::Graphics& g)
@@ -156,15 +174,19 @@ void HalcyneAudioProcessorEditor::paintPanel (juce::Graphics& g)
 
     g.fillAll (HalcyneLookAndFeel::background);
 
-    if (backgroundImage.isValid())
-        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    const bool large = g.getInternalContext().getPhysicalPixelScaleFactor() >= zoom::largePictureScale;
+    const auto& background = large && largeBackgroundImage.isValid() ? largeBackgroundImage : backgroundImage;
+
+    if (background.isValid())
+        g.drawImage (background, Rectangle<float> ((float) editorWidth, (float) editorHeight),
+                     juce::RectanglePlacement::stretchToFit);
 
     g.setColour (juce::Colour (0xffa8afbb));
     g.setFont (Fonts::uiMedium (12.0f));
     g.drawText ("V E X A   P R O D U C T I O N", Rectangle<float> (48.0f, 26.0f, 230.0f, 20.0f), left, true);
 
     if (logoImage.isValid())
-        g.drawImage (logoImage, Rectangle<float> ((float) (getWidth() / 2 - 23), 17.0f, 46.0f, 35.0f),
+        g.drawImage (logoImage, Rectangle<float> ((float) (editorWidth / 2 - 23), 17.0f, 46.0f, 35.0f),
                      juce::RectanglePlacement::centred);
 
     g.setColour (juce::Colour (0xff727b89));
@@ -235,6 +257,67 @@ void HalcyneAudioProcessorEditor::resized()
     compareBar.setBounds (layout::compareBar);
     lifecycleDisplay.setBounds (layout::animation);
     signalChainView.setBounds (layout::stageTrain);
+    zoomMenu.setBounds (layout::zoomMenu);
+
+    // Every child keeps its design bounds; the zoom scales it about the window's origin.
+    const auto zoomTransform = juce::AffineTransform::scale (zoom::toScale (zoomPercent));
+
+    for (auto* child : getChildren())
+        child->setTransform (zoomTransform);
+}
+
+void HalcyneAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isPopupMenu())
+        return;
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.addSectionHeader ("Editor size");
+    ZoomMenu::addSteps (menu, zoomPercent);
+
+    // Aimed at the header's menu, so that it comes at the zoom's size as that menu's list does;
+    // placed at the mouse.
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (&zoomMenu)
+                             .withTargetScreenArea (juce::Rectangle<int> (event.getScreenX(), event.getScreenY(), 1, 1));
+
+    menu.showMenuAsync (options,
+                        [safeThis = juce::Component::SafePointer<HalcyneAudioProcessorEditor> (this)] (int chosen)
+                        {
+                            if (safeThis != nullptr && zoom::isStep (chosen))
+                                safeThis->chooseZoom (chosen);
+                        });
+}
+
+void HalcyneAudioProcessorEditor::chooseZoom (int percent)
+{
+    if (! zoom::isStep (percent))
+        return;
+
+    processorRef.setEditorZoom (percent);
+    settings::writeDefaultZoom (percent);   // the default of the next new instance; a failure only loses that
+    applyZoom();
+}
+
+void HalcyneAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (processorRef.getEditorZoom() != zoomPercent)
+        applyZoom();
+}
+
+void HalcyneAudioProcessorEditor::applyZoom()
+{
+    zoomPercent = processorRef.getEditorZoom();
+    zoomMenu.show (zoomPercent);
+
+    const auto width = zoom::scaledLength (editorWidth, zoomPercent);
+    const auto height = zoom::scaledLength (editorHeight, zoomPercent);
+
+    if (getWidth() == width && getHeight() == height)
+        resized();   // a step of the same size still needs its transforms and panel
+    else
+        setSize (width, height);
 }
 
 } // namespace halcyne

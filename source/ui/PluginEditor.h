@@ -10,6 +10,7 @@
 #include "ParameterControls.h"
 #include "PresetBar.h"
 #include "SignalChainTrainView.h"
+#include "ZoomMenu.h"
 
 #include <memory>
 
@@ -18,10 +19,16 @@ namespace halcyne
 
 class HalcyneAudioProcessor;
 
-/** The plug-in window: a fixed 1220 x 790 brushed-metal panel with a control for every
-    parameter, the "BYPASS" button, the preset bar, the stage train and the animation, placed
-    as the layout table (EditorLayout.h) says. */
-class HalcyneAudioProcessorEditor : public juce::AudioProcessorEditor
+/** The plug-in window: a 1220 x 790 brushed-metal panel with a control for every parameter,
+    the "BYPASS" button, the preset bar, the stage train and the animation, placed as the layout
+    table (EditorLayout.h) says.
+
+    It is shown at one of the zoom steps: the window is the design size times the zoom, and every
+    child keeps its design bounds under a scale transform, so vectors and text are drawn at the
+    size they are seen. The editor's own transform is left to the host's display scale
+    (setScaleFactor), which applies on top. */
+class HalcyneAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    private juce::ChangeListener
 {
 public:
     explicit HalcyneAudioProcessorEditor (HalcyneAudioProcessor& p);
@@ -29,6 +36,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
 
     /** Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo. */
     bool keyPressed (const juce::KeyPress&) override;
@@ -40,15 +48,23 @@ private:
     /** Creates the control a layout row describes, bound to its parameter. */
     std::unique_ptr<juce::Component> createControl (const layout::ControlPlace&);
 
-    /** The panel: background picture, headings, row markers and the maker's line. */
+    /** The panel: background picture, headings, row markers and the maker's line, in design
+        points. */
     void paintPanel (juce::Graphics&);
+
+    /** Shows the editor at a zoom step, and keeps it as the instance's and the user's choice. */
+    void chooseZoom (int percent);
+    void applyZoom();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;   // a restored state's zoom
 
     HalcyneAudioProcessor& processorRef;
     HalcyneLookAndFeel lookAndFeel;   // outlives every child below
 
     juce::Image backgroundImage;
+    juce::Image largeBackgroundImage;   // twice the pixels, for pixel scales from zoom::largePictureScale
     juce::Image logoImage;
-    juce::Image panelImage;   // paintPanel()'s result at one pixel per point, made on first use
+    juce::Image panelImage;   // paintPanel()'s result at the device's pixel scale, made on first use
+    float panelPixelScale = 0.0f;
 
     LifecycleDisplay lifecycleDisplay;
     PresetBar presetBar;
@@ -59,6 +75,9 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
 
     juce::OwnedArray<juce::Component> controls;   // one per row of the layout table, in its order
+
+    ZoomMenu zoomMenu;
+    int zoomPercent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalcyneAudioProcessorEditor)
 };

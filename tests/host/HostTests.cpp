@@ -603,3 +603,61 @@ TEST_P (HostedPlugin, TheSyncedGateSitsOnTheSessionsBeatGrid)
         }
     }
 }
+
+//==============================================================================
+// The editor's size as a host sees it: a new instance opens at the user's last size, a restored
+// session at its own, and the host's display scale (VST3 content scale) multiplies either.
+TEST (HostedEditor, Vst3OpensAtItsZoomAndTheHostsScaleAppliesOnTop)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "a plug-in's window needs a display (run under xvfb-run)";
+
+    const auto settings = juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME"))).getChildFile ("halcyne/settings.xml");
+    const auto chooseDefault = [&settings] (int percent)
+    {
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (settings.replaceWithText ("<HalcyneSettings editorZoom=\"" + juce::String (percent) + "\"/>"));
+    };
+
+    juce::AudioPluginFormatManager manager;
+    addDefaultFormats (manager);
+
+    chooseDefault (150);
+    auto saved = load (manager, "VST3");
+    ASSERT_NE (saved.instance, nullptr);
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (saved.instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1830);
+        EXPECT_EQ (editor->getHeight(), 1185);
+
+        // The host's window asks the plug-in's view for its size at the scale it set.
+        editor->setScaleFactor (2.0f);
+        EXPECT_EQ (editor->getWidth(), 1220 * 3 / 2 * 2);
+        EXPECT_EQ (editor->getHeight(), 790 * 3 / 2 * 2);
+    }
+
+    juce::MemoryBlock state;
+    saved.instance->getStateInformation (state);
+
+    chooseDefault (75);
+
+    auto fresh = load (manager, "VST3");
+    ASSERT_NE (fresh.instance, nullptr);
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (fresh.instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 915);
+        EXPECT_EQ (editor->getHeight(), 593);
+    }
+
+    auto restored = load (manager, "VST3");
+    ASSERT_NE (restored.instance, nullptr);
+    restored.instance->setStateInformation (state.getData(), (int) state.getSize());
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (restored.instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1830);
+        EXPECT_EQ (editor->getHeight(), 1185);
+    }
+}

@@ -1,6 +1,8 @@
 // halcyne-artgen: draws the editor's pictures (background, maker logo, knob and the two switch
 // plates) and writes them as PNG files. Every random choice is seeded, so a run reproduces the
-// committed pictures.
+// committed pictures. The background comes at one and at two pixels per point; the knob, the
+// plates and the logo are drawn at more than five times the size the editor shows them at its
+// largest zoom, so one picture of each serves every size.
 //
 //     halcyne-artgen <output folder>              (normally resources/images)
 //     halcyne-artgen <folder> --overlay           (background with the control bounds outlined)
@@ -232,10 +234,16 @@ namespace
         g.strokePath (brackets, juce::PathStrokeType (1.1f));
     }
 
-    juce::Image drawBackground()
+    /** The background at a whole number of pixels per point: 1 for the editor's own size, 2 for
+        the set it draws from at larger zooms and on dense displays. The shapes are drawn as
+        vectors at that scale and the brushed grain is made at its pixels; the glows and shadows
+        stay soft, so they are made at one pixel per point and drawn scaled. */
+    juce::Image drawBackground (int pixelsPerPoint)
     {
-        constexpr int width = 1220, height = 790;
-        juce::Image image (juce::Image::RGB, width, height, true);
+        constexpr int width = layout::editorWidth, height = layout::editorHeight;
+        const auto s = (float) pixelsPerPoint;
+        juce::Image image (juce::Image::RGB, width * pixelsPerPoint, height * pixelsPerPoint, true);
+        const auto toPixels = juce::AffineTransform::scale (s);
 
         const Panel panels[] = {
             { gate, cyan }, { delay, cyan }, { reverb, cyan }, { shimmer, violet }, { master, cyan },
@@ -244,6 +252,8 @@ namespace
         // Pass 1: bodies.
         {
             juce::Graphics g (image);
+            if (pixelsPerPoint != 1)
+                g.addTransform (toPixels);
             g.fillAll (background);
 
             // Overhead light on the chassis.
@@ -259,9 +269,11 @@ namespace
 
         // Pass 2: brushed grain, strongest on the panels, gentle on the chassis, faint in the well.
         {
-            juce::Image mask (juce::Image::SingleChannel, width, height, true);
+            juce::Image mask (juce::Image::SingleChannel, image.getWidth(), image.getHeight(), true);
             {
                 juce::Graphics m (mask);
+                if (pixelsPerPoint != 1)
+                    m.addTransform (toPixels);
                 m.setColour (juce::Colours::white);
                 m.fillPath (roundedPath (topBar, panelCorner));
                 for (const auto& p : panels)
@@ -270,8 +282,11 @@ namespace
             }
 
             const juce::Image::BitmapData maskData (mask, juce::Image::BitmapData::readOnly);
-            const auto field = makeBrushedField (width, height, 0x4a11c7e5, 40, 0.035f);
-            const auto well = screenWell().toNearestInt();
+            const auto field = pixelsPerPoint == 1
+                                 ? makeBrushedField (width, height, 0x4a11c7e5, 40, 0.035f)
+                                 : makeBrushedField (image.getWidth(), image.getHeight(), 0x4a11c7e5 + pixelsPerPoint,
+                                                     40 * pixelsPerPoint, 0.035f / s);
+            const auto well = screenWell().transformedBy (toPixels).toNearestInt();
 
             addTexture (image, field, [&] (int x, int y)
             {
@@ -285,6 +300,8 @@ namespace
         // Pass 3: edges, accents and fittings.
         {
             juce::Graphics g (image);
+            if (pixelsPerPoint != 1)
+                g.addTransform (toPixels);
 
             strokePanelEdges (g, topBar);
             for (const auto& p : panels)
@@ -705,6 +722,7 @@ namespace
 
         const std::pair<const char*, juce::Rectangle<int>> parts[] {
             { "preset bar", layout::presetBar }, { "bypass", layout::bypassButton },
+            { "zoom menu", layout::zoomMenu },
             { "animation", layout::animation },  { "stage cards", layout::stageTrain },
         };
 
@@ -888,7 +906,8 @@ int main (int argc, char** argv)
 
     struct Job { const char* name; std::function<juce::Image()> draw; };
     const Job jobs[] = {
-        { "background.png",        drawBackground },
+        { "background.png",        [] { return drawBackground (1); } },
+        { "background-2x.png",     [] { return drawBackground (2); } },
         { "vexa_logo.png",         drawLogo },
         { "Emberline-knob.png",    drawKnob },
         { "Emberline-rect-off.png", [] { return drawPlate (false); } },
@@ -901,7 +920,7 @@ int main (int argc, char** argv)
     if (argc > 2 && juce::String (argv[2]) == "--overlay")
     {
         const auto file = folder.getChildFile ("layout-overlay.png");
-        writePng (drawLayoutOverlay (drawBackground()), file);
+        writePng (drawLayoutOverlay (drawBackground (1)), file);
         std::cout << "wrote " << file.getFullPathName() << "\n";
         return 0;
     }
@@ -924,7 +943,7 @@ int main (int argc, char** argv)
     if (argc > 2 && juce::String (argv[2]) == "--preview")
     {
         const auto file = folder.getChildFile ("preview.png");
-        writePng (drawPreview (drawBackground(), drawLogo(), drawKnob(), drawPlate (false), drawPlate (true)), file);
+        writePng (drawPreview (drawBackground (1), drawLogo(), drawKnob(), drawPlate (false), drawPlate (true)), file);
         std::cout << "wrote " << file.getFullPathName() << "\n";
         return 0;
     }

@@ -175,6 +175,7 @@ namespace
            << "- [Note divisions](#note-divisions)\n"
            << "- [Presets](#presets)\n"
            << "- [Undo and A/B compare](#undo-and-ab-compare)\n"
+           << "- [Editor size](#editor-size)\n"
            << "- [Latency and bypass](#latency-and-bypass)\n"
            << "- [The renderer](#the-renderer)\n\n";
     }
@@ -435,6 +436,19 @@ namespace
            << "session; a preset saves and loads the sound in use only.\n\n";
     }
 
+    void writeEditorSize (juce::String& md)
+    {
+        md << "## Editor size\n\n"
+           << "The menu left of the logo shows the editor's size and offers 75, 100, 125, 150 and 200 %; a\n"
+           << "right-click on the editor's background offers the same. Every size is drawn afresh, text and\n"
+           << "lines at the size they are seen, and from 125 % on the panel's picture comes from a set with\n"
+           << "twice the pixels, so nothing is stretched. Each instance keeps its size with the session, a\n"
+           << "preset never changes it, and the last size chosen is where new instances open. That choice is\n"
+           << "kept in `settings.xml` in the `halcyne` folder of your configuration folder\n"
+           << "(`$XDG_CONFIG_HOME`, else `~/.config`); without it, the editor opens at 100 %. Where the host\n"
+           << "scales plug-in windows for a dense display, that scale applies on top of the size chosen here.\n\n";
+    }
+
     void writeLatencyAndBypass (juce::String& md, const MeasuredFacts& facts)
     {
         md << "## Latency and bypass\n\n"
@@ -539,6 +553,7 @@ juce::String writeManual (const MeasuredFacts& facts)
     writeDivisions (md);
     writePresets (md);
     writeUndoAndCompare (md);
+    writeEditorSize (md);
     writeLatencyAndBypass (md, facts);
     writeRenderer (md);
     return md;

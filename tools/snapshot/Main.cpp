@@ -3,6 +3,7 @@
 //
 //   halcyne-snapshot --out docs/editor.png --set shimmerEnabled=1 --set shimmerAmount=70
 
+#include "EditorZoom.h"
 #include "PluginProcessor.h"
 #include "StageOrder.h"
 #include "params/ParameterTable.h"
@@ -28,7 +29,10 @@ const char* const usageText =
     "  --order XYZ         stage order, a permutation of G, D and R (e.g. RDG)\n"
     "  --ticks N           advance the animation by N frames of 1/30 s before the snapshot\n"
     "  --level L           input level (0..1) the animation sees while it advances\n"
-    "  --scale S           pixel scale of the picture (default 1)\n"
+    "  --zoom PERCENT      the editor's size: 75, 100, 125, 150 or 200 (default: the user's\n"
+    "                      last choice, else 100)\n"
+    "  --scale S           pixel scale of the picture (default 1), as a display's scale on top\n"
+    "                      of the zoom\n"
     "  --help              this text\n";
 
 int fail (const juce::String& message)
@@ -86,6 +90,7 @@ int main (int argc, char** argv)
     int ticks = 0;
     float level = 0.0f;
     float scale = 1.0f;
+    int zoomPercent = 0;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -109,6 +114,12 @@ int main (int argc, char** argv)
         else if (arg == "--ticks")  ticks = juce::jmax (0, value.getIntValue());
         else if (arg == "--level")  level = juce::jlimit (0.0f, 1.0f, value.getFloatValue());
         else if (arg == "--scale")  scale = juce::jlimit (0.25f, 4.0f, value.getFloatValue());
+        else if (arg == "--zoom")
+        {
+            zoomPercent = halcyne::zoom::parseStep (value);
+            if (zoomPercent == 0)
+                return fail ("--zoom takes 75, 100, 125, 150 or 200, got \"" + value + "\"");
+        }
         else                        return fail ("unknown option \"" + arg + "\" (see --help)");
     }
 
@@ -131,6 +142,9 @@ int main (int argc, char** argv)
 
         processor.parameters.state.setProperty (halcyne::stageOrderProperty, order, nullptr);
     }
+
+    if (zoomPercent != 0)
+        processor.setEditorZoom (zoomPercent);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
 
