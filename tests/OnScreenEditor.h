@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -50,7 +49,7 @@ protected:
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             GTEST_SKIP() << "needs a display: run under xvfb-run";
 
-        ignoreXErrors();
+        ignoreXServerErrors();
         home = std::make_unique<ScopedTemporaryHome>();
         processor = std::make_unique<HalcyneAudioProcessor>();
         editor.reset (processor->createEditor());
@@ -109,23 +108,6 @@ protected:
     std::unique_ptr<HalcyneAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     HostEar ear;
-
-private:
-    /** A bare X server without a window manager rejects some window-manager hints; a host
-        ignores such errors, Xlib's default handler would end the run. */
-    static void ignoreXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        {
-            if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-
-            ::dlclose (x11);
-        }
-    }
 };
 
 } // namespace halcyne::test

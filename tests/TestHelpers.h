@@ -1,13 +1,13 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "XServerErrors.h"
 #include "SameBits.h"
 #include "dsp/AudioBlock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <cmath>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <unistd.h>
 #include <optional>
 #include <string>
@@ -125,23 +125,6 @@ inline int firstAbove (const juce::AudioBuffer<float>& b, int channel, float thr
         if (std::abs (b.getSample (channel, n)) > threshold)
             return n;
     return -1;
-}
-
-/** A bare X server without a window manager (xvfb-run) rejects some window-manager hints that
-    a window or menu sends; a host or the Standalone ignores such errors, Xlib's default handler
-    would end the run. */
-inline void ignoreXServerErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-
-        ::dlclose (x11);
-    }
 }
 
 /** Sets an environment variable for the life of the object (unset for nullptr). */

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BundleLocation.h"
+#include "../XServerErrors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -316,15 +317,15 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryBankByName)
     plugin.releaseResources();
 }
 
-// What a validator's editor checks do: open the editor, let it run, close it, again, with audio
-// running in between; the host's window takes the editor's size. (The window is not put on the
-// desktop: this test binary's own windowing is not set up for it.)
+// What a validator's editor checks do: open the editor on the desktop, let it paint and animate,
+// close it, again, with audio running in between; the host's window takes the editor's size.
 TEST_P (HostedPlugin, TheEditorOpensPaintsAndClosesRepeatedly)
 {
     const juce::String formatName (GetParam());
-    if (formatName == "LV2")
-        GTEST_SKIP() << "JUCE's LV2 host puts the plug-in's window on the desktop at once, which this "
-                        "test binary's windowing cannot do; the LV2 editor is the same code";
+    ignoreXServerErrors();
+
+    // No size chosen by an earlier test: the editor opens at 100 %.
+    juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME"))).getChildFile ("halcyne").deleteRecursively();
 
     auto loaded = load (manager, formatName);
     ASSERT_NE (loaded.instance, nullptr) << "could not load the " << formatName << " bundle";
@@ -341,6 +342,8 @@ TEST_P (HostedPlugin, TheEditorOpensPaintsAndClosesRepeatedly)
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << formatName << " round " << round;
 
+        editor->addToDesktop (0);
+        editor->setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
 
         EXPECT_EQ (editor->getWidth(), 1220) << formatName;
