@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+namespace halcyne::test
+{
+
 /** A bare X server without a window manager (xvfb-run) rejects some window-manager hints that
     a window or menu sends; a host or the Standalone ignores such errors, Xlib's default handler
     would end the run. */
@@ -18,3 +21,5 @@ inline void ignoreXServerErrors()
         ::dlclose (x11);
     }
 }
+
+} // namespace halcyne::test

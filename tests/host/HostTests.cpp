@@ -322,7 +322,8 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryBankByName)
 TEST_P (HostedPlugin, TheEditorOpensPaintsAndClosesRepeatedly)
 {
     const juce::String formatName (GetParam());
-    ignoreXServerErrors();
+    juce::Desktop::getInstance().getDisplays();   // connects to the X server, so that its errors can be waved through
+    halcyne::test::ignoreXServerErrors();
 
     // No size chosen by an earlier test: the editor opens at 100 %.
     juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME"))).getChildFile ("halcyne").deleteRecursively();
