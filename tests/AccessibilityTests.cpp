@@ -165,6 +165,9 @@ TEST_F (Accessibility, TheTopBarAndTheStageCardsAreNamed)
         { "Preset",               juce::AccessibilityRole::comboBox,     "Default" },
         { "Next preset",          juce::AccessibilityRole::button,       nullptr },
         { "Save preset",          juce::AccessibilityRole::button,       nullptr },
+        { "Compare slot A",       juce::AccessibilityRole::button,       nullptr },
+        { "Compare slot B",       juce::AccessibilityRole::button,       nullptr },
+        { "Copy to the other slot", juce::AccessibilityRole::button,     nullptr },
         { "Rhythm modulator stage", juce::AccessibilityRole::listItem,   "1 of 3" },
         { "Delay stage",          juce::AccessibilityRole::listItem,     "2 of 3" },
         { "Space stage",          juce::AccessibilityRole::listItem,     "3 of 3" },
@@ -182,6 +185,10 @@ TEST_F (Accessibility, TheTopBarAndTheStageCardsAreNamed)
             EXPECT_EQ (valueText (*handler), c.value);
         }
     }
+
+    // The A/B compare says which slot is in use.
+    EXPECT_TRUE (byTitle["Compare slot A"]->getCurrentState().isChecked());
+    EXPECT_FALSE (byTitle["Compare slot B"]->getCurrentState().isChecked());
 
     // Every control anyone can operate has a name.
     const std::set<juce::AccessibilityRole> operable { juce::AccessibilityRole::button, juce::AccessibilityRole::toggleButton,

@@ -556,6 +556,8 @@ TEST_F (PresetBarTest, ALoadIsOneStepThatTheUndoAndRedoButtonsTake)
     };
 
     makeBar();
+    EXPECT_EQ (undoButton().getTitle(), "Undo");
+    EXPECT_EQ (redoButton().getTitle(), "Redo");
     EXPECT_FALSE (undoButton().isEnabled());
     EXPECT_FALSE (redoButton().isEnabled());
 

@@ -21,6 +21,9 @@ CompareBar::CompareBar (CompareSlots& slots, EditHistory& history)
         button->setMouseClickGrabsKeyboardFocus (false);
     }
 
+    // Toggleable, so that a screen reader says which slot is in use.
+    slotAButton.setToggleable (true);
+    slotBButton.setToggleable (true);
     slotAButton.setTitle ("Compare slot A");
     slotBButton.setTitle ("Compare slot B");
     copyButton.setTitle ("Copy to the other slot");
