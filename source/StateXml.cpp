@@ -424,6 +424,21 @@ bool applyStateXml (juce::AudioProcessorValueTreeState& parameters, const juce::
     }
 
     parameters.replaceState (tree);
+
+    // A switch keeps whatever fraction a host sent it (0.137 reads as off), and the framework
+    // leaves a parameter alone when its rounded value already equals the state's. The host
+    // would then read the fraction back after the restore: the switch is set to what it holds.
+    for (auto* p : parameters.processor.getParameters())
+    {
+        if (auto* onOff = dynamic_cast<juce::AudioParameterBool*> (p))
+        {
+            const auto held = onOff->get() ? 1.0f : 0.0f;
+
+            if (p->getValue() != held)
+                p->setValueNotifyingHost (held);
+        }
+    }
+
     return true;
 }
 

@@ -473,3 +473,33 @@ TEST (State, CraftedNestingPresetsAreRefused)
         EXPECT_EQ (p.presetManager.currentPresetName, "Before");
     }
 }
+
+// A host may leave a switch at any fraction (0.3 reads as off, 0.7 as on). After a state or a
+// preset is loaded, the host reads back exactly what was loaded.
+TEST (State, ASwitchAHostLeftBetweenOnAndOffReadsExactlyAsRestored)
+{
+    HalcyneAudioProcessor p;
+    setParam (p, "reverbEnabled", 1.0f);
+    const auto state = savedState (p);
+
+    std::vector<juce::RangedAudioParameter*> switches;
+    for (auto* parameter : p.getParameters())
+        if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+            switches.push_back (dynamic_cast<juce::RangedAudioParameter*> (parameter));
+    ASSERT_GT (switches.size(), 10u);
+
+    std::vector<float> saved;
+    for (auto* onOff : switches)
+        saved.push_back (onOff->getValue());
+
+    for (const auto fraction : { 0.3f, 0.7f })
+    {
+        for (auto* onOff : switches)
+            onOff->setValueNotifyingHost (fraction);
+
+        p.setStateInformation (state.getData(), (int) state.getSize());
+
+        for (size_t i = 0; i < switches.size(); ++i)
+            EXPECT_EQ (switches[i]->getValue(), saved[i]) << switches[i]->paramID << " after " << fraction;
+    }
+}
