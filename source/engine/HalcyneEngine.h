@@ -4,7 +4,7 @@
 #include "BeatGridFollower.h"
 #include "HostTransport.h"
 #include "InputLevelMeter.h"
-#include "LatencyLine.h"
+#include "primitives/LatencyLine.h"
 #include "dsp/StageSleep.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -34,9 +34,11 @@ void SpaceStage::prepare (double sampleRate, int maxBlockSize)
     latencySamples = shimmer.getLatencySamples();
     shimmerMix.prepare (sampleRate, shimmerMixRampSeconds);
 
-    for (auto* buffers : { &latencyMemory, &wet, &kept })
+    latencyLine.prepare (2, latencySamples);
+
+    for (auto* buffers : { &wet, &kept })
         for (auto& b : *buffers)
-            b.assign ((size_t) std::max (buffers == &latencyMemory ? latencySamples : maxBlockSize, 1), 0.0f);
+            b.assign ((size_t) std::max (maxBlockSize, 1), 0.0f);
 
     reset();
 }
@@ -48,10 +50,7 @@ void SpaceStage::reset() noexcept
     reverbSleep.reset();
     shimmerSleep.reset();
 
-    for (auto& m : latencyMemory)
-        std::fill (m.begin(), m.end(), 0.0f);
-
-    latencyPosition = 0;
+    latencyLine.reset();
     snapRamps = true;
     applySettings (settings);
 }
@@ -71,42 +70,13 @@ void SpaceStage::applySettings (const Settings& newSettings) noexcept
 bool SpaceStage::isSilent() const noexcept
 {
     // Asked rarely, so the latency line is looked through rather than watched every sample.
-    auto holdsSound = [] (const std::vector<float>& m)
-    {
-        return std::any_of (m.begin(), m.end(), [] (float x) { return x != 0.0f; });
-    };
-
-    return reverb.isSilent() && shimmer.isSilent() && ! holdsSound (latencyMemory[0]) && ! holdsSound (latencyMemory[1]);
+    return reverb.isSilent() && shimmer.isSilent() && latencyLine.holdsOnlySilence();
 }
 
 void SpaceStage::delayByLatency (const AudioBlock& block) noexcept
 {
-    const auto n = block.numSamples;
-    const auto length = latencySamples;
-
-    if (length == 0 || n <= 0)
-        return;
-
-    const auto start = latencyPosition;
-    auto position = start;
-
     for (int c = 0; c < numSides (block); ++c)
-    {
-        auto* x = side (block, c);
-        auto* m = latencyMemory[(size_t) c].data();
-        position = start;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto older = m[position];
-            m[position] = x[i];
-            x[i] = older;
-            if (++position == length)
-                position = 0;
-        }
-    }
-
-    latencyPosition = position;
+        latencyLine.process (c, side (block, c), block.numSamples);
 }
 
 void SpaceStage::followWhileBypassed (const AudioBlock& input) noexcept

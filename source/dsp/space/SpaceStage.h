@@ -3,6 +3,7 @@
 #include "AudioBlock.h"
 #include "StageShape.h"
 #include "StageSleep.h"
+#include "primitives/LatencyLine.h"
 #include "primitives/LinearRamp.h"
 #include "reverb/ReverbStage.h"
 #include "shimmer/ShimmerStage.h"
@@ -68,8 +69,7 @@ private:
     bool snapRamps = true;   // settings before the first block apply at once
 
     int latencySamples = 0;
-    std::array<std::vector<float>, 2> latencyMemory;   // a whole-sample delay per side
-    int latencyPosition = 0;
+    LatencyLine latencyLine;   // the stage's own signal waits here for the shimmer's latency
 
     std::array<std::vector<float>, 2> wet, kept;        // the shimmer's block; a part's input while it runs
 };

@@ -2,13 +2,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace halcyne
 {
 
-/** A fixed whole-sample delay for several channels: what the chain's parallel paths use to
-    line up with the shimmer's latency. Allocates only in prepare(). */
+/** A fixed whole-sample delay for several channels: the space stage's own signal waits in one
+    for the shimmer's latency, and the chain's parallel paths line up with it through others.
+    Allocates only in prepare(). */
 class LatencyLine
 {
 public:
@@ -45,6 +47,21 @@ public:
         }
 
         positions[(size_t) channel] = p;
+    }
+
+    /** True when nothing but silence is on its way out. Looks through the whole memory, so it
+        is for rare questions, not for every block. */
+    bool holdsOnlySilence() const noexcept
+    {
+        for (int c = 0; c < memory.getNumChannels(); ++c)
+        {
+            const auto* m = memory.getReadPointer (c);
+
+            if (std::any_of (m, m + memory.getNumSamples(), [] (float x) { return x != 0.0f; }))
+                return false;
+        }
+
+        return true;
     }
 
 private:
