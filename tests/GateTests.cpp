@@ -236,6 +236,45 @@ TEST (Gate, ANewWidthOrSmoothingNeverClicksWhereverTheCycleStands)
     }
 }
 
+TEST (Gate, SettingsThatChangeBeforeTheFirstBlockLandAtOnce)
+{
+    // A gate that is switched off is handed the settings every block without running. Whatever
+    // moved meanwhile, the first block it runs sounds as if it had been set up that way.
+    constexpr double rate = 48000.0, beatSeconds = 0.5;
+    struct Case { const char* name; void (*change) (GateSettings&); };
+    const Case cases[] {
+        { "depth",        [] (GateSettings& s) { s.depth = 0.4f; } },
+        { "width",        [] (GateSettings& s) { s.pulseWidth = 0.8f; } },
+        { "smooth",       [] (GateSettings& s) { s.smooth = 1.0f; } },
+        { "sine shape",   [] (GateSettings& s) { s.sineShape = true; } },
+        { "all of them",  [] (GateSettings& s) { s.depth = 0.7f; s.pulseWidth = 0.3f; s.smooth = 0.0f; s.sineShape = true; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto wasOff = makeQuarterNoteGate (rate);
+        wasOff.gate.applySettings (wasOff.settings);
+        wasOff.gate.applySettings (wasOff.settings);   // the same settings again, as while off
+        c.change (wasOff.settings);
+        wasOff.gate.applySettings (wasOff.settings);
+        const auto heard = wasOff.gains ((int) (2.0 * beatSeconds * rate), beatSeconds);
+
+        auto setUpSo = makeQuarterNoteGate (rate);
+        c.change (setUpSo.settings);
+        setUpSo.gate.applySettings (setUpSo.settings);
+        setUpSo.gate.prepare (rate, GateUnderTest::blockSize);   // works the shape out afresh
+        const auto expected = setUpSo.gains ((int) (2.0 * beatSeconds * rate), beatSeconds);
+
+        ASSERT_EQ (heard.size(), expected.size());
+        size_t firstDifference = heard.size();
+        for (size_t n = 0; n < heard.size() && firstDifference == heard.size(); ++n)
+            if (heard[n] != expected[n])
+                firstDifference = n;
+        EXPECT_EQ (firstDifference, heard.size());
+    }
+}
+
 TEST (Gate, CompensationKeepsEachCycleAsLoudAsTheInput)
 {
     // Over every whole cycle the gated signal is as loud (RMS) as what went in, whatever the

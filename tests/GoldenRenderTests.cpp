@@ -29,8 +29,10 @@ using Settings = std::vector<std::pair<const char*, float>>;
 constexpr double bitIdentical = -std::numeric_limits<double>::infinity();
 
 /** The reverb and the shimmer may move this far, for approximations that agree to float
-    precision (a one-ulp change of a sine in a feedback network moves it by about −95 dB). The
-    gate, the delay and the driver stay bit-identical. */
+    precision. A sine one ulp off rarely moves a delay read at all, but where it tips the read's
+    rounding, that one read, one ulp of its distance, moves a long modulated tail by about −95 dB;
+    a sine that differs now and then over a whole render moves it by about −88 dB. The gate, the
+    delay and the driver stay bit-identical. */
 constexpr double spaceStageToleranceDb = -90.0;
 
 struct GoldenCase

@@ -124,12 +124,15 @@ void RhythmGate::reset() noexcept
     cycleCount = 0;
     pan = 0.0f;
     snapRamps = true;
+    shapeIsSnapped = false;
     applySettings (settings);
 }
 
 void RhythmGate::applySettings (const Settings& newSettings) noexcept
 {
     const bool shapesChanged = newSettings.sineShape != settings.sineShape || newSettings.gated != settings.gated;
+    const bool chopChanged = newSettings.depth != settings.depth || newSettings.smooth != settings.smooth
+                          || newSettings.pulseWidth != settings.pulseWidth;
     settings = newSettings;
 
     if (snapRamps)
@@ -139,13 +142,15 @@ void RhythmGate::applySettings (const Settings& newSettings) noexcept
 
     // The shape is worked out when the settings change, not every block; a changed depth
     // ramps, a changed chop crossfades, and process() steps the shape along. Switching a shape
-    // on or off is a switch: the chop lands at once.
-    if (snapRamps || shapesChanged)
+    // on or off is a switch: the chop lands at once. A gate that is switched off gets the same
+    // settings block after block; its snapped shape stands until they change.
+    if (shapesChanged || (snapRamps && (chopChanged || ! shapeIsSnapped)))
     {
         chopTo = chopFrom = { settings.smooth, settings.pulseWidth };
         chopFade.snapTo (1.0f);
         fadingFromWeight = 0.0f;
         shape = shapeFor (depth.getCurrent(), chopTo.smooth, chopTo.pulseWidth);
+        shapeIsSnapped = snapRamps;
     }
 }
 

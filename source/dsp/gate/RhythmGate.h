@@ -103,6 +103,7 @@ private:
     Shape fadingFrom;             // the shape with chopFrom
     float fadingFromWeight = 0.0f;
     bool snapRamps = true;   // settings before the first block apply at once
+    bool shapeIsSnapped = false;   // the shape was set at once from the settings, and no block has run since
     int samplesSinceNorm = 0;
     bool normsAreStale = false;   // the depth moved since the loudness compensation was worked out
 
