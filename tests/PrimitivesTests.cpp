@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DspPrimitives.h"
+#include "primitives/LatencyLine.h"
 
 #include <array>
 #include <cmath>
@@ -404,6 +405,49 @@ TEST (PrimitivesDelayLine, ACopyOwnsItsMemory)
 }
 
 //==============================================================================
+TEST (PrimitivesLatencyLine, EveryChannelComesOutItsDelayLateWhateverTheBlocks)
+{
+    // Blocks shorter than the delay, as long, and several times longer: each sample comes out
+    // exactly delaySamples later, silence before it, each channel on its own course.
+    struct Case { int delay; std::vector<int> blocks; };
+    const Case cases[] {
+        { 1,  { 1, 1, 3, 64 } },
+        { 7,  { 3, 7, 1, 20, 6, 50 } },
+        { 64, { 64, 63, 1, 200, 17 } },
+        { 0,  { 5, 9 } },   // no delay passes the signal on untouched
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "delay " << c.delay);
+        halcyne::LatencyLine line;
+        line.prepare (2, c.delay);
+        int sent = 0;
+
+        for (const auto n : c.blocks)
+        {
+            std::vector<float> left ((size_t) n), right ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                left[(size_t) i] = (float) (sent + i + 1);
+                right[(size_t) i] = -(float) (sent + i + 1) * 0.5f;
+            }
+
+            line.process (0, left.data(), n);
+            line.process (1, right.data(), n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto source = sent + i - c.delay;   // which input sample is heard now
+                EXPECT_EQ (left[(size_t) i], source >= 0 ? (float) (source + 1) : 0.0f) << "sample " << sent + i;
+                EXPECT_EQ (right[(size_t) i], source >= 0 ? -(float) (source + 1) * 0.5f : 0.0f) << "sample " << sent + i;
+            }
+
+            sent += n;
+        }
+    }
+}
+
 TEST (PrimitivesOnePoleLowpass, UnityAtDcAndMinusThreeDecibelsAtTheCutoff)
 {
     // The −3 dB point follows the cutoff to within 0.15 dB up to about a tenth of the rate

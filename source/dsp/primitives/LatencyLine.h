@@ -37,12 +37,16 @@ public:
         auto* m = memory.getWritePointer (channel);
         auto p = positions[(size_t) channel];
 
-        for (int i = 0; i < n; ++i)
+        // Each sample trades places with the one stored delaySamples ago: whole runs up to the
+        // memory's end at a time, so that the trade runs over contiguous stretches.
+        for (int done = 0; done < n;)
         {
-            const auto older = m[p];
-            m[p] = x[i];
-            x[i] = older;
-            if (++p == delay)
+            const auto run = std::min (n - done, delay - p);
+            std::swap_ranges (x + done, x + done + run, m + p);
+            done += run;
+            p += run;
+
+            if (p == delay)
                 p = 0;
         }
 
