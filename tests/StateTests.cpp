@@ -230,7 +230,7 @@ TEST (State, TextsThatTrapTheXmlParserAreRefused)
 
     HalcyneAudioProcessor p;
     setParam (p, "gateDepth", 33.0f);
-    PresetEntry entry { "trap", false, regressions.getChildFile ("preset/processing-instruction-then-text.hcnpreset") };
+    PresetEntry entry { "trap", false, regressions.getChildFile ("preset/processing-instruction-then-text.hcnpreset"), {}, {} };
     EXPECT_FALSE (p.presetManager.loadPreset (entry));
     EXPECT_FLOAT_EQ (getParam (p, "gateDepth"), 33.0f);
 
@@ -465,7 +465,7 @@ TEST (State, CraftedNestingPresetsAreRefused)
         HalcyneAudioProcessor p;
         setParam (p, "gateDepth", 33.0f);
         p.presetManager.currentPresetName = "Before";
-        PresetEntry entry { "crafted", false, regressions.getChildFile (name) };
+        PresetEntry entry { "crafted", false, regressions.getChildFile (name), {}, {} };
         ASSERT_TRUE (entry.file.existsAsFile());
 
         EXPECT_FALSE (p.presetManager.loadPreset (entry));

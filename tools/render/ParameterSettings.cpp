@@ -19,7 +19,7 @@ namespace
             return false;
         }
 
-        PresetEntry entry { preset.getFileNameWithoutExtension(), false, preset };
+        PresetEntry entry { preset.getFileNameWithoutExtension(), false, preset, {}, {} };
 
         if (! processor.presetManager.loadPreset (entry))
         {
