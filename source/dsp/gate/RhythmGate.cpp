@@ -124,8 +124,8 @@ void RhythmGate::reset() noexcept
     cycleCount = 0;
     pan = 0.0f;
     snapRamps = true;
-    shapeIsSnapped = false;
-    applySettings (settings);
+    depth.snapTo (settings.depth);
+    snapShape();
 }
 
 void RhythmGate::applySettings (const Settings& newSettings) noexcept
@@ -142,16 +142,19 @@ void RhythmGate::applySettings (const Settings& newSettings) noexcept
 
     // The shape is worked out when the settings change, not every block; a changed depth
     // ramps, a changed chop crossfades, and process() steps the shape along. Switching a shape
-    // on or off is a switch: the chop lands at once. A gate that is switched off gets the same
-    // settings block after block; its snapped shape stands until they change.
-    if (shapesChanged || (snapRamps && (chopChanged || ! shapeIsSnapped)))
-    {
-        chopTo = chopFrom = { settings.smooth, settings.pulseWidth };
-        chopFade.snapTo (1.0f);
-        fadingFromWeight = 0.0f;
-        shape = shapeFor (depth.getCurrent(), chopTo.smooth, chopTo.pulseWidth);
-        shapeIsSnapped = snapRamps;
-    }
+    // on or off is a switch: the chop lands at once. Until the first block a new chop lands at
+    // once too; a gate that is switched off gets the same settings block after block, and its
+    // shape, snapped at reset, stands until they change.
+    if (shapesChanged || (snapRamps && chopChanged))
+        snapShape();
+}
+
+void RhythmGate::snapShape() noexcept
+{
+    chopTo = chopFrom = { settings.smooth, settings.pulseWidth };
+    chopFade.snapTo (1.0f);
+    fadingFromWeight = 0.0f;
+    shape = shapeFor (depth.getCurrent(), chopTo.smooth, chopTo.pulseWidth);
 }
 
 bool RhythmGate::shapeIsMoving() const noexcept

@@ -83,6 +83,7 @@ private:
     bool shapeIsMoving() const noexcept;
     bool chopIsBehind() const noexcept { return ChopSettings { settings.smooth, settings.pulseWidth } != chopTo; }
     void startChopFade() noexcept;
+    void snapShape() noexcept;   // the shape of the current settings, at once
 
     /** Where the auto-pan heads in the current cycle: one side, the other in the next. */
     float panTarget (bool stereo) const noexcept;
@@ -103,7 +104,6 @@ private:
     Shape fadingFrom;             // the shape with chopFrom
     float fadingFromWeight = 0.0f;
     bool snapRamps = true;   // settings before the first block apply at once
-    bool shapeIsSnapped = false;   // the shape was set at once from the settings, and no block has run since
     int samplesSinceNorm = 0;
     bool normsAreStale = false;   // the depth moved since the loudness compensation was worked out
 
