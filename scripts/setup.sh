@@ -7,6 +7,7 @@
 #   test      the unit and host-level tests and the benchmarks (GoogleTest, Google Benchmark,
 #             a virtual display for the editor tests), and ccache for the rebuilds that follow
 #   arm64     the cross compiler of scripts/check-arm64.sh
+#   windows   the Windows cross build and Wine to run its tests (scripts/build-windows.sh)
 #   package   the Debian package and its checks (scripts/package.sh)
 #   fuzz      clang and libFuzzer (scripts/fuzz.sh)
 #   smoke     clicking through the Standalone (scripts/standalone-smoke.sh)
@@ -34,6 +35,10 @@ BUILD=(
 )
 TEST=(libgtest-dev libbenchmark-dev xvfb xauth ccache)
 ARM64=(g++-aarch64-linux-gnu)
+# The MinGW compilers with the posix thread model (std::thread), zlib for them, Wine, and what
+# cross-builds the image libraries from Debian's source packages and GoogleTest from its sources.
+WINDOWS=(cmake ninja-build dpkg-dev juce-modules-source libxsimd-dev libgtest-dev
+         g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64)
 PACKAGE=(dpkg-dev help2man lintian desktop-file-utils)
 FUZZ=(clang libclang-rt-14-dev)
 SMOKE=(xvfb xauth xdotool imagemagick)
@@ -45,11 +50,12 @@ for group in "$@"; do
     build)   wanted+=("${BUILD[@]}") ;;
     test)    wanted+=("${TEST[@]}") ;;
     arm64)   wanted+=("${ARM64[@]}") ;;
+    windows) wanted+=("${WINDOWS[@]}") ;;
     package) wanted+=("${PACKAGE[@]}") ;;
     fuzz)    wanted+=("${FUZZ[@]}") ;;
     smoke)   wanted+=("${SMOKE[@]}") ;;
-    all)     wanted+=("${BUILD[@]}" "${TEST[@]}" "${ARM64[@]}" "${PACKAGE[@]}" "${FUZZ[@]}" "${SMOKE[@]}") ;;
-    *) echo "setup: unknown group '$group' (build, test, arm64, package, fuzz, smoke, all)" >&2; exit 2 ;;
+    all)     wanted+=("${BUILD[@]}" "${TEST[@]}" "${ARM64[@]}" "${WINDOWS[@]}" "${PACKAGE[@]}" "${FUZZ[@]}" "${SMOKE[@]}") ;;
+    *) echo "setup: unknown group '$group' (build, test, arm64, windows, package, fuzz, smoke, all)" >&2; exit 2 ;;
   esac
 done
 

@@ -66,7 +66,12 @@ namespace
 
 juce::File settingsFile()
 {
+   #if JUCE_WINDOWS
+    // %APPDATA%, in the maker's folder as Windows programs keep it.
+    return configFolder().getChildFile ("Vexa Production").getChildFile ("Halcyne").getChildFile ("settings.xml");
+   #else
     return configFolder().getChildFile ("halcyne").getChildFile ("settings.xml");
+   #endif
 }
 
 int readDefaultZoom()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The user's own settings, shared by every instance of the plug-in: a small XML file in the
-// user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), halcyne/settings.xml. Only
+// user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), halcyne/settings.xml (on
+// Windows %APPDATA%\Vexa Production\Halcyne\settings.xml). Only
 // the editor's last zoom is kept there. A missing, unreadable or damaged file means the
 // defaults.
 

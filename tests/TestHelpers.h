@@ -8,7 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
+#include "PortableEnvironment.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,18 +136,12 @@ struct ScopedEnvironment
         if (const char* old = std::getenv (variableName))
             oldValue = old;
 
-        if (value != nullptr)
-            ::setenv (variableName, value, 1);
-        else
-            ::unsetenv (variableName);
+        setEnvironment (variableName, value);
     }
 
     ~ScopedEnvironment()
     {
-        if (oldValue.has_value())
-            ::setenv (name.c_str(), oldValue->c_str(), 1);
-        else
-            ::unsetenv (name.c_str());
+        setEnvironment (name.c_str(), oldValue.has_value() ? oldValue->c_str() : nullptr);
     }
 
     std::string name;
@@ -175,7 +169,7 @@ struct ScopedTemporaryHome
         // Named for the process as well: the test runner starts several at once, and two of
         // them must never pick the same free name.
         auto made = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("halcyne-test-home-" + juce::String ((int) ::getpid()), {}, false);
+                        .getNonexistentChildFile ("halcyne-test-home-" + juce::String (processId()), {}, false);
         made.createDirectory();
         return made;
     }
