@@ -2,8 +2,8 @@
 // for, over a small table of rates and settings, through its public interface only.
 #include <gtest/gtest.h>
 
-#include "DspPrimitives.h"
-#include "primitives/LatencyLine.h"
+#include "dsp/DspPrimitives.h"
+#include "dsp/primitives/LatencyLine.h"
 
 #include <array>
 #include <cmath>
