@@ -34,7 +34,7 @@ public:
         Turning one space on turns the other off, as the processor does. */
     void set (const char* id, float value)
     {
-        const auto& row = parameterTable()[(size_t) index (id)];
+        const auto& row = parameterTable()[index (id)];
         values[index (id)] = heldValue (row, value);
 
         if (values[index (id)] > 0.5f)
@@ -57,12 +57,12 @@ public:
     }
 
 private:
-    static int index (const char* id)
+    static size_t index (const char* id)
     {
         const auto& table = parameterTable();
         for (size_t i = 0; i < table.size(); ++i)
             if (std::strcmp (table[i].id, id) == 0)
-                return (int) i;
+                return i;
         throw std::runtime_error (std::string ("no parameter ") + id);
     }
 
