@@ -137,3 +137,27 @@ TEST (FastSine, ZeroAndNaNPassThrough)
     EXPECT_TRUE (std::isnan (halcyne::sineToFloat (std::numeric_limits<double>::quiet_NaN())));
     EXPECT_TRUE (std::isnan (halcyne::sineToFloat (std::numeric_limits<double>::infinity())));
 }
+
+TEST (FastSine, TheCosineIsWithinTheSinesUlpsWhereTheDspTakesIt)
+{
+    const Domain domains[] {
+        { "the gate's sine shape, 0 to a full turn", 0.0, 2.0 * pi },
+        { "equal-power pans and blends, 0 to a quarter turn", 0.0, pi / 2.0 },
+        { "filter coefficients, 0 to half a turn", 0.0, pi },
+    };
+
+    for (const auto& d : domains)
+    {
+        SCOPED_TRACE (d.usedBy);
+        constexpr long steps = 2'000'000;
+        std::int64_t largest = 0;
+        for (long i = 0; i <= steps; ++i)
+        {
+            // Float arguments, as the DSP gives it.
+            const auto x = (double) (float) (d.low + (d.high - d.low) * (double) i / (double) steps);
+            largest = std::max (largest, ulpsApart (halcyne::cosineToFloat (x), (float) std::cos ((long double) x)));
+        }
+        EXPECT_LE (largest, halcyne::fastSine::maxUlps);
+        RecordProperty (std::string ("float_ulps ") + d.usedBy, (int) largest);
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/primitives/FastSine.h"
+
 #include <juce_core/juce_core.h>
 #include <cmath>
 
@@ -21,7 +23,7 @@ namespace EqualPower
     {
         const auto m = juce::jlimit (0.0f, 1.0f, wetShare);
         const auto angle = m * juce::MathConstants<float>::halfPi;
-        return { m >= 1.0f ? 0.0f : std::cos (angle), m <= 0.0f ? 0.0f : std::sin (angle) };
+        return { m >= 1.0f ? 0.0f : cosineToFloat (angle), m <= 0.0f ? 0.0f : sineToFloat (angle) };
     }
 } // namespace EqualPower
 

@@ -116,6 +116,14 @@ inline float sineToFloat (double x) noexcept
     return fastSine::sineOfFolded ((float) fastSine::folded (x));
 }
 
+/** cos x = sin (x + π/2), for −4.5π ≤ x ≤ 3.5π, to float precision (see fastSine). The quarter
+    turn is added in double, an absolute error near 10⁻¹⁶ that stays far below a float ulp of
+    the cosine wherever a float x can put it. */
+inline float cosineToFloat (double x) noexcept
+{
+    return sineToFloat (x + 0.5 * fastSine::pi);
+}
+
 /** The sine window over a grain, sin (π · position / length), given 1 / length, for a position
     in [0, length]. */
 inline float windowToFloat (double position, double inverseLength) noexcept

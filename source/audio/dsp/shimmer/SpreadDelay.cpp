@@ -1,4 +1,5 @@
 #include "dsp/shimmer/SpreadDelay.h"
+#include "dsp/primitives/FastSine.h"
 #include "dsp/shimmer/ShimmerMath.h"
 #include "dsp/simd/Kernels.h"
 
@@ -143,8 +144,8 @@ StereoSample SpreadDelay::process (const StereoSample& input, float levelFactor,
     {
         angleKnown = true;
         angleRadians = theta;
-        angleSine = std::sin (theta);
-        angleCosine = std::cos (theta);
+        angleSine = sineToFloat (theta);
+        angleCosine = cosineToFloat (theta);
     }
 
     const auto sinT = angleSine;
