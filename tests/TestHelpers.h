@@ -151,14 +151,30 @@ struct ScopedEnvironment
 
 /** Points HOME at an empty temporary folder for the life of the object, so that the preset
     bar's listing (which creates the user preset folder) leaves the real home alone, and the
-    user's configuration folder (XDG_CONFIG_HOME) at its .config. */
+    user's configuration folder (XDG_CONFIG_HOME, on Windows APPDATA) at its .config. */
 struct ScopedTemporaryHome
 {
     ScopedTemporaryHome()
         : folder (makeFolder()),
           home ("HOME", folder.getFullPathName().toRawUTF8()),
-          config ("XDG_CONFIG_HOME", configFolder().getFullPathName().toRawUTF8())
+          config (configVariable, configFolder().getFullPathName().toRawUTF8())
     {
+    }
+
+   #if defined (_WIN32)
+    static constexpr const char* configVariable = "APPDATA";
+   #else
+    static constexpr const char* configVariable = "XDG_CONFIG_HOME";
+   #endif
+
+    /** The settings file the plug-in uses inside this home. */
+    juce::File settingsFile() const
+    {
+       #if defined (_WIN32)
+        return configFolder().getChildFile ("Vexa Production/Halcyne/settings.xml");
+       #else
+        return configFolder().getChildFile ("halcyne/settings.xml");
+       #endif
     }
 
     ~ScopedTemporaryHome() { folder.deleteRecursively(); }

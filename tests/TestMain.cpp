@@ -18,6 +18,7 @@ int main (int argc, char** argv)
     const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("halcyne-test-config-" + juce::String (halcyne::test::processId()), {}, false);
     halcyne::test::setEnvironment ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8());
+    halcyne::test::setEnvironment ("APPDATA", config.getFullPathName().toRawUTF8());   // Windows
 
     const auto result = RUN_ALL_TESTS();
     config.deleteRecursively();

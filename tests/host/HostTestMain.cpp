@@ -22,6 +22,7 @@ int main (int argc, char** argv)
     home.createDirectory();
     halcyne::test::setEnvironment ("HOME", home.getFullPathName().toRawUTF8());
     halcyne::test::setEnvironment ("XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName().toRawUTF8());
+    halcyne::test::setEnvironment ("APPDATA", scratch.getChildFile ("config").getFullPathName().toRawUTF8());   // Windows
 
     int result = 0;
     {
