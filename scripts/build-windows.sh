@@ -115,4 +115,4 @@ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$PREFIX" -DJUCE_DIR="$(dirname "$JUCE_CONFIG")" \
       -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include \
       -DHALCYNE_BUILD_TESTS=ON -DHALCYNE_BUILD_BENCHMARKS=OFF "$@"
-cmake --build "$BUILD_DIR" -j "$JOBS" --target Halcyne_VST3 halcyne-render halcyne_tests
+cmake --build "$BUILD_DIR" -j "$JOBS" --target Halcyne_VST3 halcyne-render halcyne_tests halcyne_host_tests
