@@ -9,8 +9,8 @@
 #
 # Debian's JUCE leaves out the libpng and libjpeg it bundles (it uses the system's), and apt has
 # no MinGW build of either: they are cross-built once from Debian's own source packages into
-# BUILD_DIR/deps, and so is GoogleTest from its packaged sources. For the source packages, a
-# deb-src entry for the machine's own archive is added to apt as a separate sources file.
+# BUILD_DIR/deps, and so is GoogleTest from its packaged sources. For the source packages,
+# scripts/setup.sh adds a deb-src entry for the machine's own archive as a sources file of its own.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${1:-$ROOT/build-windows}"
@@ -23,35 +23,13 @@ DEPS="$BUILD_DIR/deps"
 PREFIX="$DEPS/prefix"
 
 bash "$ROOT/scripts/setup.sh" windows
-if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 
-# --- Source packages -------------------------------------------------------------------------
-# A deb-src twin of each deb entry of the machine's own archive, in a file of its own.
-SRC_LIST=/etc/apt/sources.list.d/halcyne-deb-src.sources
-add_source_entries() {
-  local wanted
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    wanted="$(sed -e 's/^Types:.*$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources)"
-  elif [ -f /etc/apt/sources.list ]; then
-    wanted="$(grep -E '^deb ' /etc/apt/sources.list | sed -e 's/^deb /deb-src /')"
-    SRC_LIST=/etc/apt/sources.list.d/halcyne-deb-src.list
-  else
-    echo "build-windows: no apt sources found to add deb-src entries for" >&2
-    exit 1
-  fi
-  if [ ! -f "$SRC_LIST" ] || [ "$(cat "$SRC_LIST")" != "$wanted" ]; then
-    echo "build-windows: adding $SRC_LIST"
-    printf '%s\n' "$wanted" | $SUDO tee "$SRC_LIST" >/dev/null
-    $SUDO apt-get update -qq
-  fi
-}
-
+# --- Source packages (setup's windows group added the deb-src entry) ------------------------
 # Unpacks Debian's source of PACKAGE into $DEPS/src once; prints its folder.
 fetch_source() {
   local package="$1" folder
   folder="$(find "$DEPS/src" -mindepth 1 -maxdepth 1 -type d -name "${2}-*" 2>/dev/null | head -n1)"
   if [ -z "$folder" ]; then
-    add_source_entries >&2
     mkdir -p "$DEPS/src"
     (cd "$DEPS/src" && apt-get source -qq "$package" >&2)
     folder="$(find "$DEPS/src" -mindepth 1 -maxdepth 1 -type d -name "${2}-*" | head -n1)"

@@ -5,7 +5,8 @@
 # against their references, and the golden renders replayed through the engine against the
 # stored results, with the tolerances they have on x86-64.
 #
-# usage: test-arm64.sh [BUILD_DIR] [JUCE_MODULES_DIR]      default: build-arm64/, Debian's JUCE
+# usage: test-arm64.sh [BUILD_DIR] [JUCE_MODULE_DIRS, colon-separated] [TEST ARGUMENTS...]
+#        default: build-arm64/ and Debian's JUCE; the folder that holds juce_core is used
 #
 # Only juce_core and juce_audio_basics are compiled, so no ARM64 system library is needed:
 # GoogleTest builds from Debian's sources in /usr/src/googletest, and zlib (which Debian's
@@ -14,10 +15,18 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$(mkdir -p "${1:-$ROOT/build-arm64}" && cd "${1:-$ROOT/build-arm64}" && pwd)"
-JUCE_MODULES="${2:-/usr/share/juce/modules}"
+JUCE_MODULES=""
+IFS=: read -ra JUCE_DIRS <<< "${2:-/usr/share/juce/modules}"
+for dir in "${JUCE_DIRS[@]}"; do
+  if [ -f "$dir/juce_core/juce_core.cpp" ]; then JUCE_MODULES="$dir"; break; fi
+done
 JOBS="${HALCYNE_JOBS:-2}"
 
 bash "$ROOT/scripts/setup.sh" build test arm64
+if [ -z "$JUCE_MODULES" ]; then
+  echo "test-arm64: no juce_core in ${2:-/usr/share/juce/modules}" >&2
+  exit 2
+fi
 
 ZLIB_DIR="$BUILD_DIR/zlib-source"
 if [ ! -f "$ZLIB_DIR/zlib.h" ]; then
@@ -32,6 +41,6 @@ fi
 cmake -S "$ROOT/tests/arm64" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/Aarch64LinuxToolchain.cmake" \
       -DHALCYNE_ZLIB_SOURCE_DIR="$ZLIB_DIR" -DHALCYNE_JUCE_MODULES_DIR="$JUCE_MODULES" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
+cmake --build "$BUILD_DIR" -j "$JOBS" >/dev/null
 
 qemu-aarch64 -L /usr/aarch64-linux-gnu "$BUILD_DIR/halcyne_arm64_tests" "${@:3}"
