@@ -12,7 +12,8 @@ namespace halcyne::settings
 {
 
 /** Where the settings live. The environment only chooses the folder; the file's name within it
-    is fixed. XDG_CONFIG_HOME counts only when it is an absolute path, as the XDG rules ask. */
+    is fixed. XDG_CONFIG_HOME (on Windows APPDATA) counts only when it is an absolute path, as the
+    XDG rules ask. */
 juce::File settingsFile();
 
 /** The zoom the user chose last, or zoom::defaultPercent when there is none to read. */
