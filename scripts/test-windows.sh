@@ -36,7 +36,8 @@ for binary in "$MODULE" "$RENDER" "$TESTS" "$HOST_TESTS"; do
   done
   echo "test-windows: $(basename "$binary") imports" $(echo $imports)
 done
-if ! x86_64-w64-mingw32-objdump -p "$MODULE" | grep -qE '^\s*\[ *[0-9]+\] GetPluginFactory$'; then
+exports="$(x86_64-w64-mingw32-objdump -p "$MODULE")"
+if ! grep -qE '^\s*\[ *[0-9]+\] GetPluginFactory$' <<<"$exports"; then
   echo "test-windows: the bundle does not export GetPluginFactory"; status=1
 fi
 [ "$status" -eq 0 ] || exit "$status"
@@ -49,17 +50,22 @@ cleanup() { WINEPREFIX="$SCRATCH/prefix" "$WINESERVER" -k 2>/dev/null || true; r
 trap cleanup EXIT
 export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$WINE" wineboot -i >/dev/null 2>&1
+"$WINESERVER" -w
 
-# One virtual display for the whole run: the editor's tests open windows.
-in_display() { xvfb-run -a -s "-screen 0 1600x1000x24" "$@"; }
+# The editor's tests open windows, on a virtual display. Wine's desktop process keeps the display
+# it was started on, so each run waits for the Wine server to end before the next display.
+in_display() {
+  local rc=0
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$@" || rc=$?
+  "$WINESERVER" -w
+  return "$rc"
+}
 
 echo "test-windows: unit tests under Wine"
-in_display "$WINE" "$TESTS" --gtest_brief=1 2>&1 | grep -v '^\s*[0-9a-f]\{8\}\s' || status=1
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+in_display "$WINE" "$TESTS" --gtest_brief=1 || status=1
 
 echo "test-windows: host-level tests under Wine"
-in_display "$WINE" "$HOST_TESTS" --gtest_brief=1 2>&1 | grep -v '^\s*[0-9a-f]\{8\}\s' || status=1
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+in_display "$WINE" "$HOST_TESTS" --gtest_brief=1 || status=1
 
 # The demo phrase through the showcase preset: the same dry phrase into both renderers.
 echo "test-windows: the demo phrase, Windows renderer against Linux renderer"
