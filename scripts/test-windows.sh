@@ -48,7 +48,10 @@ SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/halcyne-wine.XXXXXX")"
 WINESERVER="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 cleanup() { WINEPREFIX="$SCRATCH/prefix" "$WINESERVER" -k 2>/dev/null || true; rm -rf "$SCRATCH"; }
 trap cleanup EXIT
-export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A new prefix links the Windows user's Documents and Desktop to HOME: an empty one of its own,
+# so that nothing a test or the plug-in writes there reaches the real home folder.
+mkdir -p "$SCRATCH/home"
+export HOME="$SCRATCH/home" WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$WINE" wineboot -i >/dev/null 2>&1
 "$WINESERVER" -w
 

@@ -197,17 +197,21 @@ TEST (ZoomState, TheStateRemembersTheZoomAndPresetsLeaveItAlone)
     ASSERT_TRUE (restored.presetManager.loadPreset (factory[1]));
     EXPECT_EQ (restored.getEditorZoom(), 150);
 
-    // A preset the user saves holds the sound only.
-    ASSERT_TRUE (restored.presetManager.saveUserPreset ("Sized"));
-    bool foundPreset = false;
-    for (const auto& entry : restored.presetManager.scanUserPresets())
+    // A preset the user saves holds the sound only (not where the preset folder cannot be a
+    // temporary one: the user's own presets are left alone).
+    if (test::temporaryHomeUnavailable == nullptr)
     {
-        const auto xml = juce::parseXML (entry.file);
-        ASSERT_NE (xml, nullptr);
-        EXPECT_FALSE (xml->hasAttribute (zoom::stateAttribute));
-        foundPreset = true;
+        ASSERT_TRUE (restored.presetManager.saveUserPreset ("Sized"));
+        bool foundPreset = false;
+        for (const auto& entry : restored.presetManager.scanUserPresets())
+        {
+            const auto xml = juce::parseXML (entry.file);
+            ASSERT_NE (xml, nullptr);
+            EXPECT_FALSE (xml->hasAttribute (zoom::stateAttribute));
+            foundPreset = true;
+        }
+        EXPECT_TRUE (foundPreset);
     }
-    EXPECT_TRUE (foundPreset);
 
     // A state from before the zoom, or with a size that is not a step, opens at the user's
     // default, as a new instance would.

@@ -197,6 +197,19 @@ TEST_F (PresetManagerTest, FallsBackWhenThePrimaryFolderCannotBeCreated)
     EXPECT_EQ (namesOf (manager().getAllPresets()), factoryThen ({ "Fallback" }));
 }
 
+#if JUCE_WINDOWS
+// The fixture above cannot give Windows a temporary home; this checks the one thing that
+// differs there, in the user's real Documents (the plug-in makes the same folder when it opens).
+TEST (PresetFolderOnWindows, IsInTheUsersDocuments)
+{
+    const auto expected = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                              .getChildFile ("Vexa Production").getChildFile ("Halcyne").getChildFile ("Presets");
+    const auto folder = PresetManager::getUserPresetDirectory();
+    EXPECT_EQ (folder, expected);
+    EXPECT_TRUE (folder.isDirectory());
+}
+#endif
+
 // --- Names -----------------------------------------------------------------------------------
 
 TEST (PresetManagerNames, SanitiseFilename)
