@@ -144,6 +144,12 @@ TEST (ExpAndLog, EdgesGiveWhatTheLibraryGives)
     EXPECT_TRUE (std::isnan (naturalLog (-1.0)));
     EXPECT_TRUE (std::isnan (naturalLog (std::nan (""))));
 
+    // Subnormal results and arguments, where the powers of two go in two steps.
+    for (const auto x : { -708.5, -720.0, -740.0, -745.0 })
+        EXPECT_LE (doubleUlpsApart (exponential (x), (double) std::exp ((long double) x)), 1) << x;
+    for (const auto x : { 4.9e-324, 1.0e-310, 2.2e-308 })
+        EXPECT_LE (doubleUlpsApart (naturalLog (x), (double) std::log ((long double) x)), maxDoubleUlps) << x;
+
     EXPECT_EQ (powerOfTenToFloat (0.0f), 1.0f);
     EXPECT_EQ (powToFloat (0.0f, 0.7f), 0.0f);
     EXPECT_EQ (powToFloat (1.0f, 0.7f), 1.0f);

@@ -87,7 +87,7 @@ float RhythmGate::shapeGain (float phi, const Shape& s) const noexcept
     float g = 1.0f;
 
     if (settings.sineShape)
-        g = 1.0f - s.depth * (1.0f + cosineToFloat (juce::MathConstants<float>::twoPi * phi)) / 2.0f;
+        g = 1.0f - s.depth * (1.0f + cosineOfTurn (phi)) / 2.0f;
 
     if (settings.gated)
     {
@@ -288,8 +288,9 @@ void RhythmGate::processSamples (const AudioBlock& block, int from, int to, doub
         if (R != nullptr && settings.autoPan)
         {
             const auto theta = (0.5f * pan + 0.5f) * juce::MathConstants<float>::halfPi;
-            L[n] = L[n] * g * sqrt2 * cosineToFloat (theta);
-            R[n] = R[n] * g * sqrt2 * sineToFloat (theta);
+            const auto sides = quarterTurnSineAndCosine (theta);
+            L[n] = L[n] * g * sqrt2 * sides.cosine;
+            R[n] = R[n] * g * sqrt2 * sides.sine;
         }
         else if (R != nullptr)
         {
