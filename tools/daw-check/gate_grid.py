@@ -33,6 +33,7 @@ CASES = {
     "from_bar3": dict(start=4.0, set=GATE),                        # bar 3 = beat 8 = 4 s at 120 BPM
     "from_offbeat": dict(start=1.3, set=GATE),                     # not on the grid at all
     "autopan_dotted": dict(start=0.0, set=dict(GATE, gateAutoPan=1, gateDivision=10)),   # 1/8 dotted
+    "autopan": dict(start=0.0, set=dict(GATE, gateAutoPan=1)),
     "loop_bars2_3": dict(start=2.0, loop=(2.0, 6.0, 3), set=GATE),  # bars 2-3, three passes
     "loop_offgrid": dict(start=2.3, loop=(2.3, 4.45, 3), set=GATE),  # neither end on the 1/16 grid
     # 97 BPM: a 1/16 is 7422.68 samples, the latency 0.26 of one, and a beat no whole number of samples
