@@ -152,6 +152,10 @@ TEST (ExpAndLog, EdgesGiveWhatTheLibraryGives)
 
     EXPECT_EQ (powerOfTenToFloat (0.0f), 1.0f);
     EXPECT_EQ (powToFloat (0.0f, 0.7f), 0.0f);
+    EXPECT_EQ (powToFloat (0.0f, 0.0f), 1.0f);
+    EXPECT_EQ (powToFloat (0.0f, -1.0f), std::numeric_limits<float>::infinity());
+    EXPECT_TRUE (std::isnan (powToFloat (-1.0f, 2.0f)));
+    EXPECT_EQ (naturalLog (-0.0), -inf);
     EXPECT_EQ (powToFloat (1.0f, 0.7f), 1.0f);
     EXPECT_EQ (powToFloat (0.25f, 0.5f), 0.5f);
     EXPECT_EQ (log10ToFloat (1000.0f), 3.0f);

@@ -125,7 +125,8 @@ inline double naturalLog (double x) noexcept
     using namespace expAndLog;
 
     if (! (x > 0.0))
-        return x == 0.0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+        return x < 0.0 || std::isnan (x) ? std::numeric_limits<double>::quiet_NaN()
+                                         : -std::numeric_limits<double>::infinity();
     if (std::isinf (x))
         return x;
 
@@ -170,12 +171,16 @@ inline float powerOfTenToFloat (float y) noexcept
     return (float) exponential ((double) y * expAndLog::ln10);
 }
 
-/** base^y rounded to float, for base ≥ 0 (0^y is 0 for y > 0 and 1 for y = 0); NaN for a
-    negative base. */
+/** base^y rounded to float, for base ≥ 0 (0^y is 0 for y > 0, ∞ for y < 0 and 1 for y = 0);
+    NaN for a negative base. */
 inline float powToFloat (float base, float y) noexcept
 {
-    if (base == 0.0f)
-        return y > 0.0f ? 0.0f : (y == 0.0f ? 1.0f : std::numeric_limits<float>::infinity());
+    if (! (base > 0.0f) && ! (base < 0.0f) && ! std::isnan (base))   // ±0
+    {
+        if (y > 0.0f)
+            return 0.0f;
+        return y < 0.0f ? std::numeric_limits<float>::infinity() : (std::isnan (y) ? y : 1.0f);
+    }
 
     return (float) exponential ((double) y * naturalLog ((double) base));
 }

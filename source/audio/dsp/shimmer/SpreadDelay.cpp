@@ -144,9 +144,9 @@ StereoSample SpreadDelay::process (const StereoSample& input, float levelFactor,
     {
         angleKnown = true;
         angleRadians = theta;
-        const auto sides = quarterTurnSineAndCosine (theta);
-        angleSine = sides.sine;
-        angleCosine = sides.cosine;
+        const auto angle = quarterTurnSineAndCosine (theta);
+        angleSine = angle.sine;
+        angleCosine = angle.cosine;
     }
 
     const auto sinT = angleSine;
