@@ -592,12 +592,13 @@ struct Claims
 {
     bool bright = false, dark = false, endless = false;
     std::vector<double> echoSeconds, gateSeconds;
-    std::optional<double> decaySeconds;
+    std::optional<double> decaySeconds, gapSeconds;
 };
 
 /** Reads the claims a preset's name, category and description make. A note value belongs to
     the stage named just after it (or just before it), else to the only timed stage switched
-    on; "N ms" is an echo's spacing unless it names a pre-delay or a gap. */
+    on; "N ms" is an echo's spacing unless it names a pre-delay or a gap, which is the time from
+    the dry sound to the first reflection. */
 Claims claimsOf (const PresetEntry& e, bool delayOn, bool gateOn)
 {
     Claims claims;
@@ -648,7 +649,9 @@ Claims claimsOf (const PresetEntry& e, bool delayOn, bool gateOn)
         else if (w == "every" && at (i + 1) == "beat") claimNote (i, 2, 1.0);
         else if (at (i + 1) == "ms" && numberWord (w) > 0.0)
         {
-            if (! isOneOf (at (i + 2), { "pre", "gap" }) && delayOn)
+            if (isOneOf (at (i + 2), { "pre", "gap" }))
+                claims.gapSeconds = numberWord (w) * 0.001;
+            else if (delayOn)
                 claims.echoSeconds.push_back (numberWord (w) * 0.001);
         }
         else if (numberWord (w) > 0.0 && at (i + 1) == "second" && at (i + 2) == "decay")
@@ -695,6 +698,30 @@ double echoSpacing (const juce::String& name, double claimedSeconds)
         if (level (n) > level (echo))
             echo = n;
     return (echo - dry) / materialRate;
+}
+
+/** The time from a click to the first sound of the space after it: the pre-delay and the
+    earliest reflection, as a listener hears the gap. */
+double reflectionGap (const juce::String& name)
+{
+    juce::AudioBuffer<float> click (2, (int) (0.5 * materialRate));
+    click.clear();
+    const auto clickLevel = (float) juce::Decibels::decibelsToGain (materialPeakDb);
+    for (int c = 0; c < 2; ++c)
+        click.setSample (c, 0, clickLevel);
+
+    const auto out = renderPreset (name, click, 512);
+    const auto level = [&] (int n) { return std::max (std::abs (out.getSample (0, n)), std::abs (out.getSample (1, n))); };
+
+    int dry = 0;
+    while (dry < out.getNumSamples() && level (dry) < 0.1f * clickLevel)
+        ++dry;
+
+    constexpr float audible = 1.0e-3f;   // -60 dB against the click
+    for (auto n = dry + 2; n < out.getNumSamples(); ++n)
+        if (level (n) > audible * clickLevel)
+            return (n - dry) / materialRate;
+    return 0.0;
 }
 
 /** The period of a gate's movement over a held 1 kHz tone: the first strong repeat of the level
@@ -882,6 +909,10 @@ TEST_P (BankPreset, MeasuresWhatItsWordsSay)
         ASSERT_TRUE (facts.gateOn) << "speaks of a gate with the gate off";
         EXPECT_NEAR (gatePeriod (name, seconds, facts.gateOnlyPans), seconds, gateRateTolerance * seconds) << "gate period";
     }
+    if (claims.gapSeconds)
+    {
+        EXPECT_NEAR (reflectionGap (name), *claims.gapSeconds, decayTolerance * *claims.gapSeconds) << "gap before the space";
+    }
     if (claims.decaySeconds)
     {
         EXPECT_NEAR (decayTime (name, *claims.decaySeconds), *claims.decaySeconds, decayTolerance * *claims.decaySeconds) << "decay";
@@ -1013,6 +1044,136 @@ TEST (FactoryBank, NoTwoPresetsSoundAlike)
         }
         juce::File (juce::String (tablePath)).replaceWithText (text);
     }
+}
+
+
+//==============================================================================
+// The shimmer presets come in more than one colour. What the shimmer adds to a held chord (the
+// preset against the same preset with the shimmer switched off) is heard by where its energy
+// sits (its spectral centroid) and by how much of it falls off the chord's own harmonics (the
+// octave below a note, the grains' sidebands) rather than on them.
+constexpr int colourSpectrumOrder = 15;          // 1.5 Hz apart: the chord's partials resolved
+constexpr double harmonicToleranceHz = 4.0;
+constexpr double offSeriesTopHz = 4000.0;
+constexpr double minCentroidSpread = 1.12;       // the brightest against the darkest (the engine allows about 1.17)
+constexpr double minOffSeriesSpreadDb = 3.0;     // the cleanest against the richest
+
+struct ShimmerColour
+{
+    double centroidHz = 0.0;    // of what it adds to the demo
+    double offSeriesDb = 0.0;   // energy off the chord's harmonics below 4 kHz, against all below 4 kHz
+};
+
+/** What the shimmer adds to a material: the preset's output less that of the same preset with
+    the shimmer switched off (its blend runs either way, so the rest cancels). */
+juce::AudioBuffer<float> shimmerAddition (const juce::String& name, const juce::AudioBuffer<float>& input)
+{
+    juce::AudioBuffer<float> added;
+    for (const bool shimmerOn : { true, false })
+    {
+        HalcyneAudioProcessor p;
+        if (! p.presetManager.loadPreset (factoryEntry (p.presetManager, name)))
+            throw std::runtime_error ("cannot load " + name.toStdString());
+        if (! shimmerOn)
+            setParam (p, "shimmerEnabled", 0.0f);
+        prepare (p, materialRate, 512);
+        const auto out = processInBlocks (p, input, 512);
+        if (shimmerOn)
+            added = out;
+        else
+            for (int c = 0; c < 2; ++c)
+                added.addFrom (c, 0, out, c, 0, out.getNumSamples(), -1.0f);
+    }
+    return added;
+}
+
+/** The power spectrum of both channels from a start on, in frames of 2^order overlapping by 3/4. */
+std::vector<double> powerSpectrum (const juce::AudioBuffer<float>& b, int order, int from)
+{
+    const auto size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> frame (2 * (size_t) size);
+    std::vector<double> power ((size_t) size / 2 + 1, 0.0);
+    for (int c = 0; c < 2; ++c)
+        for (int start = from; start + size <= b.getNumSamples(); start += size / 4)
+        {
+            std::fill (frame.begin(), frame.end(), 0.0f);
+            for (int i = 0; i < size; ++i)
+                frame[(size_t) i] = b.getSample (c, start + i) * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / size));
+            fft.performFrequencyOnlyForwardTransform (frame.data(), true);
+            for (size_t k = 0; k < power.size(); ++k)
+                power[k] += (double) frame[k] * frame[k];
+        }
+    return power;
+}
+
+/** Where the added sound's energy sits over the demo, and how much of it falls off a held
+    chord's harmonics once the shimmer has bloomed. */
+ShimmerColour shimmerColourOf (const juce::String& name)
+{
+    ShimmerColour colour;
+    {
+        const auto power = powerSpectrum (shimmerAddition (name, followedBySilence (materials().front().sound, 4.0)), spectrumOrder, 0);
+        const auto binHz = materialRate / (1 << spectrumOrder);
+        double weighted = 0.0, total = 1e-30;
+        for (size_t k = 1; k < power.size(); ++k)
+        {
+            weighted += k * binHz * power[k];
+            total += power[k];
+        }
+        colour.centroidHz = weighted / total;
+    }
+
+    const auto power = powerSpectrum (shimmerAddition (name, sustainedChord()), colourSpectrumOrder, (int) (1.0 * materialRate));
+    const auto binHz = materialRate / (1 << colourSpectrumOrder);
+    constexpr std::array<double, 4> notesHz { 110.0, 220.0, 277.18, 329.63 };
+    double below = 1e-30, off = 0.0;
+    for (size_t k = 1; k < power.size(); ++k)
+    {
+        const auto hz = k * binHz;
+        if (hz < offSeriesTopHz)
+        {
+            below += power[k];
+            const auto onSeries = std::any_of (notesHz.begin(), notesHz.end(), [&] (double f)
+            {
+                const auto h = std::max (1.0, std::round (hz / f));
+                return std::abs (hz - h * f) <= harmonicToleranceHz;
+            });
+            if (! onSeries)
+                off += power[k];
+        }
+    }
+    colour.offSeriesDb = 10.0 * std::log10 (off / below + 1e-30);
+    return colour;
+}
+
+TEST (FactoryBank, ShimmerPresetsComeInMoreThanOneColour)
+{
+    ScopedTemporaryHome home;
+    std::vector<std::pair<juce::String, ShimmerColour>> colours;
+    for (const auto& fileName : factoryFileNames())
+    {
+        const auto name = presetName (fileName);
+        HalcyneAudioProcessor p;
+        const auto entry = factoryEntry (p.presetManager, name);
+        ASSERT_TRUE (p.presetManager.loadPreset (entry));
+        if (entry.category == "Shimmer")
+            colours.emplace_back (name, shimmerColourOf (name));
+    }
+    ASSERT_GE (colours.size(), 4u);
+
+    juce::String listing;
+    for (const auto& [name, colour] : colours)
+    {
+        listing << name << ": " << juce::String (juce::roundToInt (colour.centroidHz)) << " Hz, " << juce::String (colour.offSeriesDb, 1) << " dB off; ";
+        RecordProperty ((name.removeCharacters (" ") + "_centroid_hz").toStdString(), juce::String (juce::roundToInt (colour.centroidHz)).toStdString());
+        RecordProperty ((name.removeCharacters (" ") + "_off_series_db").toStdString(), juce::String (colour.offSeriesDb, 1).toStdString());
+    }
+
+    const auto [darkest, brightest] = std::minmax_element (colours.begin(), colours.end(), [] (const auto& a, const auto& b) { return a.second.centroidHz < b.second.centroidHz; });
+    const auto [cleanest, richest] = std::minmax_element (colours.begin(), colours.end(), [] (const auto& a, const auto& b) { return a.second.offSeriesDb < b.second.offSeriesDb; });
+    EXPECT_GE (brightest->second.centroidHz / darkest->second.centroidHz, minCentroidSpread) << listing;
+    EXPECT_GE (richest->second.offSeriesDb - cleanest->second.offSeriesDb, minOffSeriesSpreadDb) << listing;
 }
 
 } // namespace
