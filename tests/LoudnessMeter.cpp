@@ -132,14 +132,6 @@ double integratedLoudness (const juce::AudioBuffer<float>& b, double sampleRate)
     return loudnessOf (meanAbove (powers, loudnessOf (ungated) + relativeGateLu));
 }
 
-std::vector<double> momentaryLoudness (const juce::AudioBuffer<float>& b, double sampleRate)
-{
-    auto values = blockPowers (b, sampleRate);
-    for (auto& v : values)
-        v = loudnessOf (v);
-    return values;
-}
-
 double truePeakDb (const juce::AudioBuffer<float>& b)
 {
     // Windowed-sinc interpolation, 32 taps per phase (Blackman over the span), each phase

@@ -6,7 +6,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <vector>
 
 namespace halcyne::test
 {
@@ -41,9 +40,6 @@ struct KWeighting
     absolutely at -70 LKFS and relatively 10 LU below the loudness of the blocks above that.
     Returns -inf (as -400) for a signal with no block above the absolute gate. */
 double integratedLoudness (const juce::AudioBuffer<float>& b, double sampleRate);
-
-/** The momentary loudness (400 ms blocks) every 100 ms, in LKFS, -400 for silence. */
-std::vector<double> momentaryLoudness (const juce::AudioBuffer<float>& b, double sampleRate);
 
 /** The largest magnitude of the signal reconstructed at four times the rate: the samples
     themselves and three interpolated points between each pair, in dBTP. */
