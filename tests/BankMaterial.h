@@ -2,7 +2,7 @@
 
 // The material the factory bank is judged on: what a producer runs through an effect. All of
 // it is made here (or by the renderer), stereo, 48 kHz, peaking at -6 dBFS, at 120 BPM, so no
-// recording needs to live in the repository.
+// recording needs to live in the repository. The demo phrase keeps the renderer's own 100 BPM.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -365,9 +365,9 @@ TEST (FactoryBank, RestoringAStateNeverSwitchesPrograms)
 
 //==============================================================================
 // The bank as a producer hears it: every preset over four kinds of material (the renderer's demo
-// phrase, a drum loop, a sustained chord and a phrase with a sung line, all peaking at -6 dBFS at
-// 120 BPM), measured as a mastering engineer would, and every claim of its name and description
-// that a number can hold measured too.
+// phrase at its own 100 BPM; a drum loop, a sustained chord and a phrase with a sung line at
+// 120 BPM; all peaking at -6 dBFS), measured as a mastering engineer would, and every claim of its
+// name and description that a number can hold measured too.
 constexpr double tailAllowanceSeconds = 12.0;   // what the plug-in reports to hosts as its tail
 constexpr double tailCheckSeconds = 2.0;        // how long past the allowance the tail is watched
 constexpr double maxTruePeakDb = -0.3;
@@ -399,8 +399,9 @@ juce::AudioBuffer<float> followedBySilence (const juce::AudioBuffer<float>& b, d
 {
     juce::AudioBuffer<float> out (2, b.getNumSamples() + (int) (seconds * materialRate));
     out.clear();
-    for (int c = 0; c < 2; ++c)
-        out.copyFrom (c, 0, b, std::min (c, b.getNumChannels() - 1), 0, b.getNumSamples());
+    if (b.getNumChannels() > 0)
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, 0, b, std::min (c, b.getNumChannels() - 1), 0, b.getNumSamples());
     return out;
 }
 
@@ -919,6 +920,7 @@ TEST_P (BankPreset, MeasuresWhatItsWordsSay)
     }
     if (claims.endless)
     {
+        ASSERT_GT (materials().front().sound.getNumSamples(), 0) << "the demo could not be made";
         const auto [loudest, quietest] = endlessLevelRange (name);
         EXPECT_LE (loudest - quietest, endlessHoldDb) << "an endless preset holds its level";
         EXPECT_GT (quietest, -60.0) << "and holds something";
