@@ -903,25 +903,34 @@ TEST_P (BankPreset, MeasuresWhatItsWordsSay)
     for (auto seconds : claims.echoSeconds)
     {
         ASSERT_TRUE (facts.delayOn) << "speaks of an echo with the delay off";
-        EXPECT_NEAR (echoSpacing (name, seconds), seconds, echoToleranceSeconds) << "echo spacing";
+        const auto measured = echoSpacing (name, seconds);
+        RecordProperty ("echo_ms_" + juce::String (seconds * 1000.0, 1).toStdString(), juce::String (measured * 1000.0, 1).toStdString());
+        EXPECT_NEAR (measured, seconds, echoToleranceSeconds) << "echo spacing";
     }
     for (auto seconds : claims.gateSeconds)
     {
         ASSERT_TRUE (facts.gateOn) << "speaks of a gate with the gate off";
-        EXPECT_NEAR (gatePeriod (name, seconds, facts.gateOnlyPans), seconds, gateRateTolerance * seconds) << "gate period";
+        const auto measured = gatePeriod (name, seconds, facts.gateOnlyPans);
+        RecordProperty ("gate_ms_" + juce::String (seconds * 1000.0, 1).toStdString(), juce::String (measured * 1000.0, 1).toStdString());
+        EXPECT_NEAR (measured, seconds, gateRateTolerance * seconds) << "gate period";
     }
     if (claims.gapSeconds)
     {
-        EXPECT_NEAR (reflectionGap (name), *claims.gapSeconds, decayTolerance * *claims.gapSeconds) << "gap before the space";
+        const auto measured = reflectionGap (name);
+        RecordProperty ("gap_ms", juce::String (measured * 1000.0, 1).toStdString());
+        EXPECT_NEAR (measured, *claims.gapSeconds, decayTolerance * *claims.gapSeconds) << "gap before the space";
     }
     if (claims.decaySeconds)
     {
-        EXPECT_NEAR (decayTime (name, *claims.decaySeconds), *claims.decaySeconds, decayTolerance * *claims.decaySeconds) << "decay";
+        const auto measured = decayTime (name, *claims.decaySeconds);
+        RecordProperty ("decay_s", juce::String (measured, 2).toStdString());
+        EXPECT_NEAR (measured, *claims.decaySeconds, decayTolerance * *claims.decaySeconds) << "decay";
     }
     if (claims.endless)
     {
         ASSERT_GT (materials().front().sound.getNumSamples(), 0) << "the demo could not be made";
         const auto [loudest, quietest] = endlessLevelRange (name);
+        RecordProperty ("endless_range_db", juce::String (loudest - quietest, 2).toStdString());
         EXPECT_LE (loudest - quietest, endlessHoldDb) << "an endless preset holds its level";
         EXPECT_GT (quietest, -60.0) << "and holds something";
     }
