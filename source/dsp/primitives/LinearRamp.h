@@ -74,7 +74,6 @@ public:
 
     bool isRamping() const noexcept { return remaining > 0; }
     float getCurrent() const noexcept { return current; }
-    float getTarget() const noexcept { return target; }
 
 private:
     float current = 0.0f, target = 0.0f, step = 0.0f;

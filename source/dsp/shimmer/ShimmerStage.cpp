@@ -78,7 +78,6 @@ void ShimmerStage::reset() noexcept
     activity.reset();
     air.reset();
     feedback = { 0.0f, 0.0f };
-    level = 0.0f;
     silence.reset();
     snapRamps = true;
     outputNorm = NetworkGains::forSettings (settings.amount, settings.character).norm;
