@@ -6,7 +6,7 @@
 // four times the pixels.
 #include <benchmark/benchmark.h>
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "ui/LifecycleDisplay.h"
 
 #include <juce_events/juce_events.h>

@@ -3,7 +3,7 @@
 // time, and as the memory prepareToPlay allocates.
 #include <benchmark/benchmark.h>
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 

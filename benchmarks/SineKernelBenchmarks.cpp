@@ -2,8 +2,8 @@
 // loop they replace.
 #include <benchmark/benchmark.h>
 
-#include "primitives/FastSine.h"
-#include "simd/Kernels.h"
+#include "dsp/primitives/FastSine.h"
+#include "dsp/simd/Kernels.h"
 
 #include <cmath>
 #include <random>

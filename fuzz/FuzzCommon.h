@@ -3,9 +3,9 @@
 // Shared by the fuzz targets: one processor per process, reset to a known state before every
 // input so that a crashing input reproduces on its own, and the checks every input must pass.
 
-#include "PluginProcessor.h"
-#include "StageOrder.h"
-#include "StateXml.h"
+#include "plugin/PluginProcessor.h"
+#include "state/StageOrderText.h"
+#include "state/StateXml.h"
 
 #include <cmath>
 #include <cstddef>

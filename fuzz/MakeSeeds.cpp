@@ -5,7 +5,7 @@
 // <folder>/parameters.dict (the parameter identifiers, which scripts/fuzz.sh adds to the XML
 // tokens of fuzz/xml.dict).
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "BinaryData.h"
 
 #include <cstdio>

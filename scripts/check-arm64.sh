@@ -9,7 +9,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CROSS_CXX="${1:-aarch64-linux-gnu-g++}"
 IFS=: read -ra JUCE_DIRS <<< "${2:-/usr/share/juce/modules}"
 
-INCLUDES=(-I"$ROOT/source" -I"$ROOT/source/dsp" -I"$ROOT/source/engine")
+INCLUDES=(-I"$ROOT/source/audio")
 for dir in "${JUCE_DIRS[@]}"; do INCLUDES+=(-I"$dir"); done
 
 # The default cross compiler and the JUCE headers come from Debian; a compiler given by path is the
@@ -25,7 +25,7 @@ fi
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
 
-mapfile -t SOURCES < <(find "$ROOT/source/dsp" "$ROOT/source/engine" -name '*.cpp' \
+mapfile -t SOURCES < <(find "$ROOT/source/audio" -name '*.cpp' \
                          ! -name 'KernelsAvx2.cpp' ! -name 'KernelsAvx512.cpp' | sort)
 
 compile() {

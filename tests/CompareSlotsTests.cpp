@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "PluginProcessor.h"
-#include "StateXml.h"
+#include "plugin/PluginProcessor.h"
+#include "state/StateXml.h"
 #include "TestHelpers.h"
 #include "ui/CompareBar.h"
 

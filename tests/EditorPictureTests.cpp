@@ -7,8 +7,8 @@
 // fonts' shaping and the renderer differ between JUCE versions.
 #include <gtest/gtest.h>
 
-#include "EditorZoom.h"
-#include "PluginProcessor.h"
+#include "state/EditorZoom.h"
+#include "plugin/PluginProcessor.h"
 #include "TestHelpers.h"
 #include "ui/EditorLayout.h"
 #include "ui/LifecycleDisplay.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "TestHelpers.h"
 #include "ui/HalcyneLookAndFeel.h"
 #include "ui/LifecycleDisplay.h"

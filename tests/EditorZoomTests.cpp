@@ -2,11 +2,11 @@
 // remembers the choice, and the window at every step.
 #include <gtest/gtest.h>
 
-#include "EditorZoom.h"
-#include "PluginProcessor.h"
-#include "StateXml.h"
+#include "state/EditorZoom.h"
+#include "plugin/PluginProcessor.h"
+#include "state/StateXml.h"
 #include "TestHelpers.h"
-#include "UserSettings.h"
+#include "state/UserSettings.h"
 #include "ui/EditorLayout.h"
 #include "ui/ParameterControls.h"
 #include "ui/ZoomMenu.h"

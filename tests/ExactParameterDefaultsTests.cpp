@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "SameBits.h"
-#include "ExactParameterDefaults.h"
-#include "PluginProcessor.h"
-#include "StateXml.h"
+#include "plugin/ExactParameterDefaults.h"
+#include "plugin/PluginProcessor.h"
+#include "state/StateXml.h"
 
 #include <cstring>
 #include <memory>

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
-#include "StateXml.h"
+#include "state/StateXml.h"
 #include "TestHelpers.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FloatUlps.h"
-#include "primitives/FastSine.h"
+#include "dsp/primitives/FastSine.h"
 
 #include <algorithm>
 #include <cmath>

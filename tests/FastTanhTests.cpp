@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FloatUlps.h"
-#include "primitives/FastTanh.h"
+#include "dsp/primitives/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>

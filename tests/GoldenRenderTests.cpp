@@ -9,7 +9,7 @@
 // and commit the new files on their own, saying why the sound moved.
 #include <gtest/gtest.h>
 
-#include "StateXml.h"
+#include "state/StateXml.h"
 #include "TestHelpers.h"
 
 #include <cmath>

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "SameBits.h"
-#include "primitives/DelayLine.h"
-#include "primitives/ModulatedAllpass.h"
-#include "primitives/FastSine.h"
-#include "simd/Kernels.h"
-#include "shimmer/ShimmerMath.h"
+#include "dsp/primitives/DelayLine.h"
+#include "dsp/primitives/ModulatedAllpass.h"
+#include "dsp/primitives/FastSine.h"
+#include "dsp/simd/Kernels.h"
+#include "dsp/shimmer/ShimmerMath.h"
 
 #include <cmath>
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "OnScreenEditor.h"
 
 #include "params/ParameterTable.h"
+#include "state/StageOrderText.h"
 #include "ui/PresetBar.h"
 #include "ui/SignalChainTrainView.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "HalcyneLookAndFeel.h"
-#include "LifecycleDisplay.h"
-#include "PluginProcessor.h"
+#include "ui/HalcyneLookAndFeel.h"
+#include "ui/LifecycleDisplay.h"
+#include "plugin/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "HalcyneFonts.h"
-#include "HalcyneLookAndFeel.h"
+#include "ui/HalcyneFonts.h"
+#include "ui/HalcyneLookAndFeel.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // accessibility tree and the keyboard focus. They need a display (run the binary under
 // xvfb-run) and are skipped without one.
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "TestHelpers.h"
 #include "ui/EditorLayout.h"
 #include "ui/ParameterControls.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "HalcyneLookAndFeel.h"
-#include "ParameterControls.h"
-#include "PluginProcessor.h"
+#include "ui/HalcyneLookAndFeel.h"
+#include "ui/ParameterControls.h"
+#include "plugin/PluginProcessor.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // keep the descriptions complete and in step with what the editor shows.
 #include <gtest/gtest.h>
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "TestHelpers.h"
 #include "params/ParameterDescriptions.h"
 #include "params/ParameterTable.h"

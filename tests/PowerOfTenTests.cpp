@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FloatUlps.h"
-#include "primitives/PowerOfTen.h"
+#include "dsp/primitives/PowerOfTen.h"
 
 #include <algorithm>
 #include <cmath>

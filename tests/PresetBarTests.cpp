@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "TestHelpers.h"
 #include "ui/PresetBar.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
-#include "StateXml.h"
+#include "state/StateXml.h"
 #include "TestHelpers.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 // for, over a small table of rates and settings, through its public interface only.
 #include <gtest/gtest.h>
 
-#include "DspPrimitives.h"
-#include "PlannedChunk.h"
-#include "primitives/LatencyLine.h"
+#include "dsp/DspPrimitives.h"
+#include "dsp/PlannedChunk.h"
+#include "dsp/primitives/LatencyLine.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 // halcyne-render, run as a user runs it.
 #include <gtest/gtest.h>
 
-#include "StateXml.h"
+#include "state/StateXml.h"
 #include "TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "HalcyneFonts.h"
-#include "HalcyneLookAndFeel.h"
-#include "PluginProcessor.h"
-#include "SignalChainTrainView.h"
+#include "ui/HalcyneFonts.h"
+#include "ui/HalcyneLookAndFeel.h"
+#include "plugin/PluginProcessor.h"
+#include "state/StageOrderText.h"
+#include "ui/SignalChainTrainView.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
-#include "StateXml.h"
+#include "state/StateXml.h"
 
 using namespace halcyne;
 using namespace halcyne::test;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
+#include "state/StageOrderText.h"
 #include "XServerErrors.h"
 #include "SameBits.h"
 #include "dsp/AudioBlock.h"

@@ -1,4 +1,4 @@
-#include "CompareSlots.h"
+#include "edit/CompareSlots.h"
 
 namespace halcyne
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoundSnapshot.h"
+#include "edit/SoundSnapshot.h"
 
 namespace halcyne
 {

@@ -1,6 +1,6 @@
-#include "EditHistory.h"
+#include "edit/EditHistory.h"
 
-#include "StageOrder.h"
+#include "state/StageOrderText.h"
 
 namespace halcyne
 {

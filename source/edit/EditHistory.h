@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CompareSlots.h"
+#include "edit/CompareSlots.h"
 
 #include <functional>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "SoundSnapshot.h"
+#include "edit/SoundSnapshot.h"
 
-#include "Parameters.h"
-#include "StageOrder.h"
-#include "StateXml.h"
+#include "params/NumberText.h"
+#include "params/Parameters.h"
+#include "state/StageOrderText.h"
 
 #include <cstring>
 

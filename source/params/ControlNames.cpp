@@ -1,6 +1,6 @@
-#include "ControlNames.h"
+#include "params/ControlNames.h"
 
-#include "ParameterDescriptions.h"
+#include "params/ParameterDescriptions.h"
 
 namespace halcyne
 {

@@ -1,6 +1,6 @@
-#include "KeyboardSteps.h"
+#include "params/KeyboardSteps.h"
 
-#include "NumberText.h"
+#include "params/NumberText.h"
 
 #include <cmath>
 

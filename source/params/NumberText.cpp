@@ -1,6 +1,4 @@
-#include "NumberText.h"
-
-#include "StateXml.h"
+#include "params/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,6 +23,34 @@ namespace
         std::memcpy (&bitsB, &b, sizeof (bitsB));
         return bitsA == bitsB;
     }
+}
+
+bool parseFiniteDecimal (const juce::String& text, double& result)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return false;
+
+    // Plain decimal notation only: digits, one point, an optional sign and exponent.
+    if (! trimmed.containsOnly ("0123456789+-.eE"))
+        return false;
+
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+
+    if (end == utf8.c_str() || *end != '\0')
+        return false;
+
+    result = value;
+    return std::isfinite (value);
+}
+
+bool isFiniteNumberText (const juce::String& text)
+{
+    double ignored = 0.0;
+    return parseFiniteDecimal (text, ignored);
 }
 
 bool parseNumber (const juce::String& text, double& value)

@@ -1,6 +1,6 @@
-#include "ParameterDescriptions.h"
+#include "params/ParameterDescriptions.h"
 
-#include "Parameters.h"
+#include "params/Parameters.h"
 
 #include <cstring>
 

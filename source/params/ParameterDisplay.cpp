@@ -1,4 +1,4 @@
-#include "ParameterDisplay.h"
+#include "params/ParameterDisplay.h"
 
 #include <cmath>
 

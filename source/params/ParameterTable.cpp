@@ -1,6 +1,6 @@
-#include "ParameterTable.h"
+#include "params/ParameterTable.h"
 
-#include "Parameters.h"
+#include "params/Parameters.h"
 #include "dsp/NoteDivision.h"
 #include "engine/EngineSettings.h"
 

@@ -1,7 +1,7 @@
-#include "ParameterValueText.h"
+#include "params/ParameterValueText.h"
 
-#include "NumberText.h"
-#include "Parameters.h"
+#include "params/NumberText.h"
+#include "params/Parameters.h"
 
 #include <cmath>
 #include <limits>

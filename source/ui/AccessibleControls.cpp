@@ -1,6 +1,6 @@
-#include "AccessibleControls.h"
+#include "ui/AccessibleControls.h"
 
-#include "ControlKeys.h"
+#include "ui/ControlKeys.h"
 #include "params/ControlNames.h"
 
 namespace halcyne

@@ -1,4 +1,4 @@
-#include "CompareBar.h"
+#include "ui/CompareBar.h"
 
 namespace halcyne
 {

@@ -1,4 +1,4 @@
-#include "ControlKeys.h"
+#include "ui/ControlKeys.h"
 
 #include "params/KeyboardSteps.h"
 

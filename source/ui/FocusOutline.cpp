@@ -1,6 +1,6 @@
-#include "FocusOutline.h"
+#include "ui/FocusOutline.h"
 
-#include "HalcyneLookAndFeel.h"
+#include "ui/HalcyneLookAndFeel.h"
 
 namespace halcyne
 {

@@ -1,4 +1,4 @@
-#include "HalcyneFonts.h"
+#include "ui/HalcyneFonts.h"
 
 #include "BinaryData.h"
 

@@ -1,8 +1,8 @@
-#include "HalcyneLookAndFeel.h"
+#include "ui/HalcyneLookAndFeel.h"
 
 #include "BinaryData.h"
-#include "FocusOutline.h"
-#include "HalcyneFonts.h"
+#include "ui/FocusOutline.h"
+#include "ui/HalcyneFonts.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "HistoryButton.h"
+#include "ui/HistoryButton.h"
 
-#include "HalcyneLookAndFeel.h"
+#include "ui/HalcyneLookAndFeel.h"
 
 namespace halcyne
 {

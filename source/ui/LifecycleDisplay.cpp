@@ -1,9 +1,9 @@
-#include "LifecycleDisplay.h"
+#include "ui/LifecycleDisplay.h"
 
-#include "HalcyneFonts.h"
-#include "HalcyneLookAndFeel.h"
-#include "PluginProcessor.h"
-#include "primitives/Smoothstep.h"
+#include "ui/HalcyneFonts.h"
+#include "ui/HalcyneLookAndFeel.h"
+#include "plugin/PluginProcessor.h"
+#include "dsp/primitives/Smoothstep.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "PluginEditor.h"
+#include "ui/PluginEditor.h"
 
-#include "AccessibleControls.h"
+#include "ui/AccessibleControls.h"
 #include "BinaryData.h"
-#include "EditorZoom.h"
-#include "HalcyneFonts.h"
-#include "Parameters.h"
-#include "PluginProcessor.h"
-#include "UserSettings.h"
+#include "state/EditorZoom.h"
+#include "ui/HalcyneFonts.h"
+#include "params/Parameters.h"
+#include "plugin/PluginProcessor.h"
+#include "state/UserSettings.h"
 
 #include <cmath>
 

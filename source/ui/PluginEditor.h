@@ -3,14 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "CompareBar.h"
-#include "EditorLayout.h"
-#include "HalcyneLookAndFeel.h"
-#include "LifecycleDisplay.h"
-#include "ParameterControls.h"
-#include "PresetBar.h"
-#include "SignalChainTrainView.h"
-#include "ZoomMenu.h"
+#include "ui/CompareBar.h"
+#include "ui/EditorLayout.h"
+#include "ui/HalcyneLookAndFeel.h"
+#include "ui/LifecycleDisplay.h"
+#include "ui/ParameterControls.h"
+#include "ui/PresetBar.h"
+#include "ui/SignalChainTrainView.h"
+#include "ui/ZoomMenu.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "PresetBar.h"
+#include "ui/PresetBar.h"
 
-#include "AccessibleControls.h"
+#include "ui/AccessibleControls.h"
 
 namespace halcyne
 {

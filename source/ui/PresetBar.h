@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "HistoryButton.h"
-#include "PresetManager.h"
+#include "ui/HistoryButton.h"
+#include "state/PresetManager.h"
 #include "edit/EditHistory.h"
 
 #include <functional>

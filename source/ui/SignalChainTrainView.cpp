@@ -1,9 +1,10 @@
-#include "SignalChainTrainView.h"
+#include "ui/SignalChainTrainView.h"
 
-#include "FocusOutline.h"
-#include "HalcyneFonts.h"
-#include "HalcyneLookAndFeel.h"
-#include "PluginProcessor.h"
+#include "ui/FocusOutline.h"
+#include "ui/HalcyneFonts.h"
+#include "ui/HalcyneLookAndFeel.h"
+#include "plugin/PluginProcessor.h"
+#include "state/StageOrderText.h"
 #include "params/ControlNames.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "StageOrder.h"
+#include "engine/StageOrder.h"
 
 #include <array>
 #include <atomic>

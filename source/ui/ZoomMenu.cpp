@@ -1,6 +1,6 @@
-#include "ZoomMenu.h"
+#include "ui/ZoomMenu.h"
 
-#include "EditorZoom.h"
+#include "state/EditorZoom.h"
 
 namespace halcyne
 {

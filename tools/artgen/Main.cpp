@@ -11,7 +11,7 @@
 //                                                  normally into packaging/icons)
 
 #include "ArtKit.h"
-#include "EditorLayout.h"
+#include "ui/EditorLayout.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #include "ManualText.h"
 
-#include "Parameters.h"
-#include "StageOrder.h"
+#include "params/Parameters.h"
+#include "state/StageOrderText.h"
 #include "dsp/delay/DelayStage.h"
 #include "dsp/gate/RhythmGate.h"
 #include "dsp/reverb/ReverbStage.h"

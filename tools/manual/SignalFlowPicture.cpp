@@ -1,6 +1,6 @@
 #include "SignalFlowPicture.h"
 
-#include "StageOrder.h"
+#include "state/StageOrderText.h"
 #include "params/ParameterDescriptions.h"
 
 namespace halcyne::manual

@@ -5,7 +5,7 @@
 //     halcyne-presetdoc --write docs     writes docs/PRESETS.md
 //     halcyne-presetdoc --check docs     fails when docs/PRESETS.md differs from what it would write
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
 #include "params/NumberText.h"
-#include "StageOrder.h"
+#include "state/StageOrderText.h"
 
 #include <cmath>
 

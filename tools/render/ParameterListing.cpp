@@ -1,7 +1,7 @@
 #include "ParameterListing.h"
 
 #include "params/NumberText.h"
-#include "Parameters.h"
+#include "params/Parameters.h"
 #include "params/ParameterTable.h"
 
 namespace halcyne::render

@@ -1,8 +1,8 @@
 #include "ParameterSettings.h"
 
 #include "params/NumberText.h"
-#include "PluginProcessor.h"
-#include "StageOrder.h"
+#include "plugin/PluginProcessor.h"
+#include "state/StageOrderText.h"
 #include "params/ParameterTable.h"
 #include "params/ParameterValueText.h"
 

@@ -3,7 +3,7 @@
 #include "FloatWavWriter.h"
 #include "ParameterSettings.h"
 #include "PartFile.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "RenderPlayHead.h"
 #include "params/ParameterTable.h"
 

@@ -3,9 +3,9 @@
 //
 //   halcyne-snapshot --out docs/editor.png --set shimmerEnabled=1 --set shimmerAmount=70
 
-#include "EditorZoom.h"
-#include "PluginProcessor.h"
-#include "StageOrder.h"
+#include "state/EditorZoom.h"
+#include "plugin/PluginProcessor.h"
+#include "state/StageOrderText.h"
 #include "params/ParameterTable.h"
 #include "params/ParameterValueText.h"
 #include "ui/LifecycleDisplay.h"

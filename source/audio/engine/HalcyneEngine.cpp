@@ -1,0 +1,393 @@
+#include "engine/HalcyneEngine.h"
+
+#include <cmath>
+#include <limits>
+
+namespace halcyne
+{
+
+namespace
+{
+    constexpr float largestFinite = std::numeric_limits<float>::max();
+
+    float decibelsToGain (float dB) noexcept { return juce::Decibels::decibelsToGain (dB); }
+
+    bool isFiniteSample (float x) noexcept { return std::abs (x) <= largestFinite; }   // false for NaN and ±inf
+
+    /** Replaces every NaN and infinity by 0. */
+    void zeroNonFinite (float* x, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = isFiniteSample (x[i]) ? x[i] : 0.0f;
+    }
+
+    bool allFinite (const float* x, int n) noexcept
+    {
+        bool finite = true;
+        for (int i = 0; i < n; ++i)
+            finite &= isFiniteSample (x[i]);
+        return finite;
+    }
+
+    bool gateGridChanged (const GateSettings& before, const GateSettings& now) noexcept
+    {
+        return now.enabled != before.enabled || now.sync != before.sync
+            || now.noteValueIndex != before.noteValueIndex || now.noteModifier != before.noteModifier;
+    }
+}
+
+//==============================================================================
+void HalcyneEngine::prepare (double newSampleRate, int maxBlockSize, int numChannels, const EngineSettings& initial)
+{
+    sampleRate = newSampleRate;
+    const auto blockSize = juce::jmax (maxBlockSize, 0);
+
+    gate.prepare (sampleRate, blockSize);
+    delay.prepare (sampleRate, blockSize);
+    space.prepare (sampleRate, blockSize);
+    delaySleep.reset();
+
+    latencySamples = space.getLatencySamples();
+
+    inputGain.reset (sampleRate, gainRampSeconds);
+    outputGain.reset (sampleRate, gainRampSeconds);
+    masterMix.reset (sampleRate, gainRampSeconds);
+    bypassFade.reset (sampleRate, bypassFadeSeconds);
+
+    for (auto* b : { &dryBuffer, &bypassBuffer, &guardBuffer })
+        if (b->getNumChannels() != numChannels || b->getNumSamples() != blockSize)
+            b->setSize (numChannels, blockSize);
+
+    for (auto* line : { &dryAlignment, &bypassAlignment })
+        line->prepare (numChannels, latencySamples);
+
+    beatGrid.reset();
+    lastGateSettings = initial.gate;
+    lastOrder = initial.order;
+    applySettings (initial);
+    snapRampsTo (initial);
+}
+
+void HalcyneEngine::reset (const EngineSettings& settings) noexcept
+{
+    gate.reset();
+    delay.reset();
+    space.reset();
+    delaySleep.reset();
+
+    for (auto* line : { &dryAlignment, &bypassAlignment })
+        line->reset();
+
+    beatGrid.reset();
+    lastGateSettings = settings.gate;
+    lastOrder = settings.order;
+    applySettings (settings);
+    snapRampsTo (settings);
+}
+
+void HalcyneEngine::applySettings (const EngineSettings& settings) noexcept
+{
+    gate.applySettings (settings.gate);
+    delay.applySettings (settings.delay);
+    space.applySettings (settings.space);
+
+    inputGain.setTargetValue (decibelsToGain (settings.inputGainDb));
+    outputGain.setTargetValue (decibelsToGain (settings.outputGainDb));
+    masterMix.setTargetValue (settings.masterMix);
+}
+
+void HalcyneEngine::snapRampsTo (const EngineSettings& settings) noexcept
+{
+    inputGain.setCurrentAndTargetValue (decibelsToGain (settings.inputGainDb));
+    outputGain.setCurrentAndTargetValue (decibelsToGain (settings.outputGainDb));
+    masterMix.setCurrentAndTargetValue (settings.masterMix);
+    bypassFade.setCurrentAndTargetValue (settings.bypass ? 1.0f : 0.0f);
+}
+
+//==============================================================================
+AudioBlock HalcyneEngine::blockOf (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto channels = buffer.getNumChannels();
+    return { channels >= 1 ? buffer.getWritePointer (0) : nullptr,
+             channels >= 2 ? buffer.getWritePointer (1) : nullptr,
+             buffer.getNumSamples() };
+}
+
+void HalcyneEngine::alignWithLatency (LatencyLine& line, juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        line.process (c, buffer.getWritePointer (c), buffer.getNumSamples());
+}
+
+void HalcyneEngine::meterInput (const juce::AudioBuffer<float>& buffer, int numInputChannels) noexcept
+{
+    float peak = 0.0f;
+
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < juce::jmin (buffer.getNumChannels(), numInputChannels); ++c)
+            peak = juce::jmax (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+
+    inputMeter.holdPeak (peak);
+}
+
+void HalcyneEngine::processDelayGuarded (const AudioBlock& block, const BlockContext& context) noexcept
+{
+    const auto n = block.numSamples;
+    const bool keepInput = guardBuffer.getNumSamples() >= n && guardBuffer.getNumChannels() >= (block.isStereo() ? 2 : 1);
+
+    if (keepInput)
+    {
+        juce::FloatVectorOperations::copy (guardBuffer.getWritePointer (0), block.left, n);
+        if (block.isStereo())
+            juce::FloatVectorOperations::copy (guardBuffer.getWritePointer (1), block.right, n);
+    }
+
+    delaySleep.process (delay, block, context);
+
+    if (allFinite (block.left, n) && (! block.isStereo() || allFinite (block.right, n)))
+        return;
+
+    delay.reset();
+
+    for (int c = 0; c < (block.isStereo() ? 2 : 1); ++c)
+    {
+        auto* y = c == 0 ? block.left : block.right;
+
+        if (keepInput)
+            juce::FloatVectorOperations::copy (y, guardBuffer.getReadPointer (c), n);
+        else
+            juce::FloatVectorOperations::clear (y, n);
+    }
+}
+
+//==============================================================================
+void HalcyneEngine::followTransport (const EngineSettings& settings, const HostTransport& transport,
+                                     int numSamples) noexcept
+{
+    if (transport.bpm.has_value() && *transport.bpm > 1.0)
+        lastBpm = *transport.bpm;
+
+    const auto beatsPerSample = lastBpm / (60.0 * sampleRate);
+    const bool gridChanged = settings.order != lastOrder || gateGridChanged (lastGateSettings, settings.gate);
+
+    // A synced gate follows the host's beat grid: at the first position, at transport start,
+    // after a jump (loop, relocation, pre-roll) and when its grid or its place in the chain
+    // changes. In between it advances on its own.
+    gateLoopWrapSample = -1;
+
+    if (const auto reading = beatGrid.follow (transport, beatsPerSample, numSamples))
+    {
+        auto gateBeats = reading->heardBeats + gateLeadSamples (settings.order) * beatsPerSample;
+
+        // In a loop, input from past the loop's end is input from its start: the gate goes on
+        // from there, before the position jumps back.
+        const auto loop = transport.isPlaying ? transport.loop : std::nullopt;
+        const bool beforeLoopEnd = loop.has_value() && reading->heardBeats < loop->endBeats;
+
+        if (beforeLoopEnd && gateBeats >= loop->endBeats)
+            gateBeats = loop->startBeats + std::fmod (gateBeats - loop->endBeats, loop->endBeats - loop->startBeats);
+
+        if (reading->realign || gridChanged)
+            gate.alignToBeat (gateBeats, 60.0 / lastBpm);
+
+        if (beforeLoopEnd)
+        {
+            // Within a fraction of a sample of a whole one, the loop's end lies on that sample.
+            constexpr double samePlaceSamples = 1.0e-3;
+            const auto samplesToEnd = (loop->endBeats - gateBeats) / beatsPerSample;
+
+            if (samplesToEnd < numSamples)
+            {
+                gateLoopWrapSample = std::max (0, (int) std::ceil (samplesToEnd - samePlaceSamples));
+                gateLoopRestartBeats = loop->startBeats;
+            }
+        }
+    }
+
+    lastGateSettings = settings.gate;
+    lastOrder = settings.order;
+}
+
+int HalcyneEngine::gateLeadSamples (const StageOrder& order) const noexcept
+{
+    // The host's position is where the output is heard. Ahead of the space stage, which holds
+    // the whole latency, the gate works on input that is heard one latency later.
+    for (const auto stage : order)
+    {
+        if (stage == StageId::gate)
+            return latencySamples;
+
+        if (stage == StageId::space)
+            return 0;
+    }
+
+    return latencySamples;
+}
+
+void HalcyneEngine::processGate (const AudioBlock& block, const BlockContext& context) noexcept
+{
+    if (gateLoopWrapSample < 0 || gateLoopWrapSample >= block.numSamples)
+    {
+        gate.process (block, context);
+        return;
+    }
+
+    // The block holds the loop's end: the gate goes on from the loop's start there.
+    const auto k = gateLoopWrapSample;
+    gate.process ({ block.left, block.right, k }, context);
+    gate.alignToBeat (gateLoopRestartBeats, context.beatSeconds);
+    gate.process ({ block.left + k, block.right != nullptr ? block.right + k : nullptr, block.numSamples - k }, context);
+}
+
+void HalcyneEngine::holdAlignmentWhileBypassed (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Both aligned paths keep up with the input, as if the stages let it through, so that
+    // releasing bypass plays the present instead of audio from before bypass or a gap.
+    const auto N = buffer.getNumSamples();
+    const auto g = inputGain.getCurrentValue();
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        juce::FloatVectorOperations::multiply (dryBuffer.getWritePointer (c), buffer.getReadPointer (c), g, N);
+
+    space.followWhileBypassed (blockOf (dryBuffer));
+    alignWithLatency (dryAlignment, dryBuffer);
+}
+
+void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
+                                  const BlockContext& context) noexcept
+{
+    const auto C = buffer.getNumChannels();
+    const auto N = buffer.getNumSamples();
+
+    // Input gain.
+    for (int n = 0; n < N; ++n)
+    {
+        const auto g = inputGain.getNextValue();
+        for (int c = 0; c < C; ++c)
+            buffer.getWritePointer (c)[n] *= g;
+    }
+
+    // The dry copy, aligned with the latency.
+    if (dryBuffer.getNumChannels() != C || dryBuffer.getNumSamples() != N)
+        dryBuffer.setSize (C, N, false, false, true);
+
+    if (buffer.hasBeenCleared())
+        dryBuffer.clear();
+    else
+        for (int c = 0; c < C; ++c)
+            dryBuffer.copyFrom (c, 0, buffer, c, 0, N);
+
+    alignWithLatency (dryAlignment, dryBuffer);
+
+    // The three stages in the user's order.
+    for (const auto stage : settings.order)
+    {
+        switch (stage)
+        {
+            case StageId::gate:
+                if (settings.gate.enabled)
+                    processGate (blockOf (buffer), context);
+                break;
+
+            case StageId::delay:
+                if (settings.delay.enabled && C > 0 && N > 0)
+                    processDelayGuarded (blockOf (buffer), context);
+                break;
+
+            case StageId::space:
+                space.process (blockOf (buffer), context);
+                break;
+
+            default:
+                break;
+        }
+    }
+
+    // Master section: linear wet/dry crossfade, then the output gain on both.
+    for (int n = 0; n < N; ++n)
+    {
+        const auto g = outputGain.getNextValue();
+        const auto m = masterMix.getNextValue();
+
+        for (int c = 0; c < C; ++c)
+        {
+            auto* y = buffer.getWritePointer (c);
+            const auto d = dryBuffer.getReadPointer (c)[n];
+            y[n] = (y[n] * m + d * (1.0f - m)) * g;
+        }
+    }
+}
+
+void HalcyneEngine::process (juce::AudioBuffer<float>& buffer, int numInputChannels, const EngineSettings& settings,
+                             const HostTransport& transport) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto C = buffer.getNumChannels();
+    const auto N = buffer.getNumSamples();
+    const auto I = numInputChannels;
+
+    // Channel fix-up: a mono input feeds every output; no input means silence.
+    if (I > 0 && I < C && N > 0 && ! buffer.hasBeenCleared())
+    {
+        for (int c = I; c < C; ++c)
+            buffer.copyFrom (c, 0, buffer, I - 1, 0, N);
+    }
+    else if (I == 0)
+    {
+        buffer.clear();
+    }
+
+    // A NaN or an infinity from the host never reaches anything that remembers it.
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < C; ++c)
+            zeroNonFinite (buffer.getWritePointer (c), N);
+
+    meterInput (buffer, I);
+
+    // The bypass path: the input, delayed by the latency. It always runs, so that bypass can
+    // fade in and out without a jump in time.
+    if (bypassBuffer.getNumChannels() != C || bypassBuffer.getNumSamples() != N)
+        bypassBuffer.setSize (C, N, false, false, true);
+
+    for (int c = 0; c < C; ++c)
+        bypassBuffer.copyFrom (c, 0, buffer, c, 0, N);
+
+    alignWithLatency (bypassAlignment, bypassBuffer);
+    bypassFade.setTargetValue (settings.bypass ? 1.0f : 0.0f);
+
+    if (settings.bypass && ! bypassFade.isSmoothing())
+    {
+        if (dryBuffer.getNumChannels() != C || dryBuffer.getNumSamples() != N)
+            dryBuffer.setSize (C, N, false, false, true);
+
+        holdAlignmentWhileBypassed (buffer);
+
+        for (int c = 0; c < C; ++c)
+            buffer.copyFrom (c, 0, bypassBuffer, c, 0, N);
+
+        beatGrid.reset();   // the gate re-aligns when processing resumes
+        return;
+    }
+
+    applySettings (settings);
+    followTransport (settings, transport, N);
+    processChain (buffer, settings, { 60.0 / lastBpm });
+
+    // Engaging or releasing bypass: a linear crossfade between two signals in time with each other.
+    if (bypassFade.isSmoothing())
+    {
+        for (int n = 0; n < N; ++n)
+        {
+            const auto b = bypassFade.getNextValue();
+
+            for (int c = 0; c < C; ++c)
+            {
+                auto* y = buffer.getWritePointer (c);
+                y[n] = y[n] * (1.0f - b) + bypassBuffer.getReadPointer (c)[n] * b;
+            }
+        }
+    }
+}
+
+} // namespace halcyne

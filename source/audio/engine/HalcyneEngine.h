@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/EngineSettings.h"
+#include "engine/BeatGridFollower.h"
+#include "engine/HostTransport.h"
+#include "engine/InputLevelMeter.h"
+#include "dsp/primitives/LatencyLine.h"
+#include "dsp/StageSleep.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace halcyne
+{
+
+/** The whole signal chain without a host: channel fix-up, input clean-up and metering, bypass,
+    input gain, the dry copy aligned with the latency, the three stages in the user's order
+    (the space stage runs the reverb in place and blends the shimmer in parallel), and the
+    master section (wet/dry mix, output gain).
+
+    Bypass keeps the latency: the bypassed output is the input delayed by the reported latency,
+    and engaging or releasing it crossfades over bypassFadeSeconds. The stages stay frozen
+    while bypassed.
+
+    prepare() allocates; process() never allocates, locks or throws as long as blocks are no
+    longer than announced. The plug-in frame, the renderer, tests and benchmarks drive it alike. */
+class HalcyneEngine
+{
+public:
+    static constexpr double gainRampSeconds = 0.02;
+    static constexpr double bypassFadeSeconds = 0.01;
+    static constexpr double tempoWithoutHostBpm = 120.0;
+
+    /** Allocates for blocks of up to maxBlockSize samples and numChannels channels, clears every
+        stage and starts at the given settings without ramping. */
+    void prepare (double sampleRate, int maxBlockSize, int numChannels, const EngineSettings& initial);
+
+    /** Clears all audio state and jumps to the given settings. */
+    void reset (const EngineSettings& settings) noexcept;
+
+    /** Processes one block in place. numInputChannels is how many of the buffer's channels
+        carry input (a mono input feeds every output). */
+    void process (juce::AudioBuffer<float>& buffer, int numInputChannels, const EngineSettings& settings,
+                  const HostTransport& transport) noexcept;
+
+    /** The fixed latency of the chain, in samples (0 until prepared). */
+    int getLatencySamples() const noexcept { return latencySamples; }
+
+    InputLevelMeter& getInputMeter() noexcept { return inputMeter; }
+    const InputLevelMeter& getInputMeter() const noexcept { return inputMeter; }
+
+private:
+    void applySettings (const EngineSettings& settings) noexcept;
+    void snapRampsTo (const EngineSettings& settings) noexcept;
+    void meterInput (const juce::AudioBuffer<float>& buffer, int numInputChannels) noexcept;
+    void followTransport (const EngineSettings& settings, const HostTransport& transport, int numSamples) noexcept;
+    int gateLeadSamples (const StageOrder& order) const noexcept;
+    void processGate (const AudioBlock& block, const BlockContext& context) noexcept;
+    void holdAlignmentWhileBypassed (juce::AudioBuffer<float>& buffer) noexcept;
+    void processChain (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
+                       const BlockContext& context) noexcept;
+    void alignWithLatency (LatencyLine& line, juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Runs the delay, or lets it sleep through silence; if its output turns non-finite, it
+        starts afresh and the block falls back to its input. */
+    void processDelayGuarded (const AudioBlock& block, const BlockContext& context) noexcept;
+
+    static AudioBlock blockOf (juce::AudioBuffer<float>& buffer) noexcept;
+
+    RhythmGate gate;
+    DelayStage delay;
+    SpaceStage space;
+    StageSleep delaySleep;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterMix { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassFade { 0.0f };   // 1: bypassed
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> bypassBuffer;    // the input, delayed by the latency
+    juce::AudioBuffer<float> guardBuffer;     // a stage's input, kept while it runs
+    LatencyLine dryAlignment;
+    LatencyLine bypassAlignment;
+    int latencySamples = 0;
+
+    double sampleRate = 44100.0;
+    double lastBpm = tempoWithoutHostBpm;
+    BeatGridFollower beatGrid;
+    GateSettings lastGateSettings;
+    StageOrder lastOrder = defaultStageOrder;
+
+    // Where, in this block, the gate's input reaches the end of the host's loop and goes on from
+    // its start (-1: nowhere), and the beat it goes on from.
+    int gateLoopWrapSample = -1;
+    double gateLoopRestartBeats = 0.0;
+    InputLevelMeter inputMeter;
+};
+
+} // namespace halcyne
