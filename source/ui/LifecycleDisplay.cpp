@@ -3,6 +3,7 @@
 #include "ui/HalcyneFonts.h"
 #include "ui/HalcyneLookAndFeel.h"
 #include "plugin/PluginProcessor.h"
+#include "dsp/primitives/ExactlyEqual.h"
 #include "dsp/primitives/Smoothstep.h"
 
 #include <algorithm>
@@ -433,10 +434,10 @@ LifecycleDisplay::Frame LifecycleDisplay::buildFrame (const Inputs& in, float w,
 
 bool LifecycleDisplay::sceneMatches (const Frame& a, const Frame& b) noexcept
 {
-    const bool echoMatches = a.echo == b.echo || (a.echo <= 0.01f && b.echo <= 0.01f);
+    const bool echoMatches = exactlyEqual (a.echo, b.echo) || (a.echo <= 0.01f && b.echo <= 0.01f);
 
-    return echoMatches && a.scale == b.scale
-        && a.stage.F == b.stage.F && a.stage.q == b.stage.q && a.stage.V == b.stage.V && a.stage.k == b.stage.k;
+    return echoMatches && exactlyEqual (a.scale, b.scale) && exactlyEqual (a.stage.F, b.stage.F)
+        && exactlyEqual (a.stage.q, b.stage.q) && exactlyEqual (a.stage.V, b.stage.V) && exactlyEqual (a.stage.k, b.stage.k);
 }
 
 juce::RectangleList<int> LifecycleDisplay::advance()
@@ -462,7 +463,7 @@ juce::RectangleList<int> LifecycleDisplay::advance()
     if (! sceneMatches (frame, nextFrame))
         include (frame.sceneArea, nextFrame.sceneArea);
 
-    if (frame.meterWidth != nextFrame.meterWidth)
+    if (! exactlyEqual (frame.meterWidth, nextFrame.meterWidth))
         include (meterTrack, meterTrack);
 
     inputs = next;

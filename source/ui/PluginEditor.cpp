@@ -2,6 +2,7 @@
 
 #include "ui/AccessibleControls.h"
 #include "BinaryData.h"
+#include "dsp/primitives/ExactlyEqual.h"
 #include "state/EditorZoom.h"
 #include "ui/HalcyneFonts.h"
 #include "params/Parameters.h"
@@ -145,7 +146,7 @@ void HalcyneAudioProcessorEditor::paint (juce::Graphics& g)
     // and copied from then on, pixel for pixel, so it is never resampled.
     const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (! panelImage.isValid() || pixelScale != panelPixelScale)
+    if (! panelImage.isValid() || ! exactlyEqual (pixelScale, panelPixelScale))
     {
         panelImage = juce::Image (juce::Image::RGB,
                                   juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale)),
@@ -161,7 +162,7 @@ void HalcyneAudioProcessorEditor::paint (juce::Graphics& g)
         paintPanel (panelGraphics);
     }
 
-    if (pixelScale == 1.0f)
+    if (exactlyEqual (pixelScale, 1.0f))
         g.drawImageAt (panelImage, 0, 0);
     else
         g.drawImageTransformed (panelImage, juce::AffineTransform::scale (1.0f / pixelScale));

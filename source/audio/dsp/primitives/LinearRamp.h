@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/primitives/ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,7 +37,7 @@ public:
         leaves a running ramp alone. */
     void setTarget (float newTarget) noexcept
     {
-        if (newTarget == target)
+        if (exactlyEqual (newTarget, target))
             return;
 
         target = newTarget;
