@@ -8,6 +8,7 @@
 #include "ui/ParameterControls.h"
 #include "params/ParameterTable.h"
 #include "ui/EditorLayout.h"
+#include "ui/PlacedControls.h"
 #include "ui/PluginEditor.h"
 #include "ui/PresetBar.h"
 #include "ui/SignalChainTrainView.h"
@@ -79,7 +80,7 @@ protected:
     double shownValue (int row) const
     {
         auto* c = child (firstControlChild + row);
-        switch (layoutTable[(size_t) row].kind)
+        switch (layout::kindOf (layoutTable[(size_t) row]))
         {
             case ControlKind::knob:   return dynamic_cast<ParameterKnob*> (c)->getSlider().getValue();
             case ControlKind::toggle: return dynamic_cast<ParameterToggle*> (c)->getButton().getToggleState() ? 1.0 : 0.0;
@@ -99,7 +100,7 @@ protected:
     float offDefaultValue (const ControlPlace& row) const
     {
         auto* p = processor->parameters.getParameter (row.parameterID);
-        if (row.kind == ControlKind::toggle)
+        if (layout::kindOf (row) == ControlKind::toggle)
             return p->getDefaultValue() > 0.5f ? 0.0f : 1.0f;
         return p->convertFrom0to1 (p->getDefaultValue() < 0.3f || p->getDefaultValue() > 0.35f ? 0.3f : 0.7f);
     }
@@ -170,16 +171,16 @@ TEST_F (EditorTest, ControlsFollowTheLayoutTable)
         ASSERT_NE (c, nullptr);
         EXPECT_EQ (c->getBounds(), row.bounds);
 
-        const auto caption = juce::String (row.caption).toUpperCase();
+        const auto caption = juce::String (layout::captionOf (row)).toUpperCase();
 
-        if (row.kind == ControlKind::knob)
+        if (layout::kindOf (row) == ControlKind::knob)
         {
             auto* knob = dynamic_cast<ParameterKnob*> (c);
             ASSERT_NE (knob, nullptr);
             EXPECT_EQ (knob->getCaptionLabel().getText(), caption);
             EXPECT_EQ ((bool) knob->getSlider().getProperties()[HalcyneLookAndFeel::violetAccentProperty], row.violetAccent);
         }
-        else if (row.kind == ControlKind::toggle)
+        else if (layout::kindOf (row) == ControlKind::toggle)
         {
             auto* toggle = dynamic_cast<ParameterToggle*> (c);
             ASSERT_NE (toggle, nullptr);
@@ -215,7 +216,7 @@ TEST_F (EditorTest, LayoutHoldsOneControlOfTheRightKindForEveryParameterButTheBy
         const auto expectedKind = parameter->kind == ParameterKind::toggle ? ControlKind::toggle
                                 : parameter->kind == ParameterKind::choice ? ControlKind::choice
                                                                            : ControlKind::knob;
-        EXPECT_EQ (row.kind, expectedKind);
+        EXPECT_EQ (layout::kindOf (row), expectedKind);
 
         EXPECT_TRUE (juce::Rectangle<int> (layout::editorWidth, layout::editorHeight).contains (row.bounds));
         for (const auto& other : layoutTable)

@@ -651,6 +651,7 @@ TEST (ShimmerStage, ResetGivesBackTheSilentStartingState)
 
     Meter meter;
     run (*stage, (int) (0.5 * fs), silence, meter);
+    run (*withoutAir, (int) (0.5 * fs), silence);   // its LFOs move on alike
     EXPECT_EQ (meter.peak, 0.0f);
 
     for (auto* s : { stage.get(), withoutAir.get() })

@@ -5,6 +5,7 @@
 #include "dsp/primitives/ExactlyEqual.h"
 #include "state/EditorZoom.h"
 #include "ui/HalcyneFonts.h"
+#include "ui/PlacedControls.h"
 #include "params/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "state/UserSettings.h"
@@ -98,15 +99,17 @@ std::unique_ptr<juce::Component> HalcyneAudioProcessorEditor::createControl (con
 {
     auto& state = processorRef.parameters;
 
-    switch (place.kind)
+    const auto* caption = layout::captionOf (place);
+
+    switch (layout::kindOf (place))
     {
         case layout::ControlKind::knob:
-            return std::make_unique<ParameterKnob> (state, place.parameterID, place.caption, place.violetAccent);
+            return std::make_unique<ParameterKnob> (state, place.parameterID, caption, place.violetAccent);
         case layout::ControlKind::toggle:
-            return std::make_unique<ParameterToggle> (state, place.parameterID, place.caption, place.violetAccent);
+            return std::make_unique<ParameterToggle> (state, place.parameterID, caption, place.violetAccent);
         case layout::ControlKind::choice:
         default:
-            return std::make_unique<ParameterCombo> (state, place.parameterID, place.caption);
+            return std::make_unique<ParameterCombo> (state, place.parameterID, caption);
     }
 }
 

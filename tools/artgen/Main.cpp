@@ -12,6 +12,7 @@
 
 #include "ArtKit.h"
 #include "ui/EditorLayout.h"
+#include "ui/PlacedControls.h"
 
 #include <iostream>
 
@@ -792,9 +793,9 @@ namespace
 
         for (const auto& control : layout::controls)
         {
-            if (control.kind == layout::ControlKind::choice)
+            if (layout::kindOf (control) == layout::ControlKind::choice)
                 drawPlate (plateOff, control.bounds);
-            else if (control.kind == layout::ControlKind::knob)
+            else if (layout::kindOf (control) == layout::ControlKind::knob)
                 knobs.push_back (control.bounds.toFloat());
         }
 
