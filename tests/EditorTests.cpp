@@ -12,7 +12,9 @@
 #include "ui/PluginEditor.h"
 #include "ui/PresetBar.h"
 #include "ui/SignalChainTrainView.h"
+#include "StageCardNames.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -39,6 +41,21 @@ int rowOf (const char* parameterID)
         if (std::strcmp (layoutTable[i].parameterID, parameterID) == 0)
             return (int) i;
     return -1;
+}
+
+/** The stage cards the train paints, slot by slot; "space" stands for whichever name the space
+    card has with the switches as they are. */
+void expectCardsShow (SignalChainTrainView& train, const std::array<const char*, 3>& expected)
+{
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        const auto name = halcyne::test::readCardName (train, slot);
+
+        if (juce::String (expected[(size_t) slot]) == "space")
+            EXPECT_TRUE (name == "SPACE" || name == "REVERB" || name == "SHIMMER") << "slot " << slot << ": " << name;
+        else
+            EXPECT_EQ (name, expected[(size_t) slot]) << "slot " << slot;
+    }
 }
 
 constexpr int firstControlChild = 4; // animation, preset bar, stage view, "BYPASS"
@@ -248,8 +265,6 @@ TEST_F (EditorTest, EveryControlIsBoundToItsParameter)
 
 TEST_F (EditorTest, ReopeningShowsCurrentValuesAndStageOrder)
 {
-    const StageOrder reversed { StageId::space, StageId::delay, StageId::gate };
-
     openEditor();
     for (const auto& row : layoutTable)
         setParameter (row.parameterID, offDefaultValue (row));
@@ -263,7 +278,7 @@ TEST_F (EditorTest, ReopeningShowsCurrentValuesAndStageOrder)
         EXPECT_NEAR (shownValue ((int) i), currentValue (layoutTable[i].parameterID), 1.0e-3) << layoutTable[i].parameterID;
     }
     EXPECT_TRUE (bypassButton().getToggleState());
-    EXPECT_EQ (dynamic_cast<SignalChainTrainView*> (child (2))->getOrder(), reversed);
+    expectCardsShow (*dynamic_cast<SignalChainTrainView*> (child (2)), { "space", "DELAY", "RHYTHM" });
 
     // And once more after changes made while the window was closed.
     editor.reset();
@@ -274,8 +289,7 @@ TEST_F (EditorTest, ReopeningShowsCurrentValuesAndStageOrder)
     openEditor();
     EXPECT_NEAR (shownValue (rowOf ("delayTimeMs")), 123.0, 1.0e-3);
     EXPECT_FALSE (bypassButton().getToggleState());
-    EXPECT_EQ (dynamic_cast<SignalChainTrainView*> (child (2))->getOrder(),
-               (StageOrder { StageId::delay, StageId::gate, StageId::space }));
+    expectCardsShow (*dynamic_cast<SignalChainTrainView*> (child (2)), { "DELAY", "RHYTHM", "space" });
 }
 
 TEST_F (EditorTest, BypassButtonAndParameterFollowEachOther)
