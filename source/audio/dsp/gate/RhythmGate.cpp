@@ -198,7 +198,7 @@ void RhythmGate::settleOnBeat (double beatPosition, double beatSeconds) noexcept
         return;
 
     const auto cycles = gridCyclesAt (beatPosition);
-    const bool cycleStartsHere = cycles == std::floor (cycles);
+    const bool cycleStartsHere = exactlyEqual (cycles, std::floor (cycles));
     const bool clockJustShort = phase >= 1.0 - sameGridPlaceCycles
                              && (cycleCount & 1) != (int) (static_cast<long long> (cycles) & 1);
 
