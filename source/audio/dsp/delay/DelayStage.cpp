@@ -10,8 +10,6 @@ namespace
 {
     constexpr float lineCapacitySeconds = 8.0f;
 
-    /** Time constant of the glide that follows a new delay time (a tape-like pitch bend). */
-    constexpr double timeGlideSeconds = 0.05;
 
     constexpr double wowHz = 0.6;
     constexpr double flutterHz = 5.5;

@@ -25,9 +25,6 @@ namespace
     constexpr int loudnessPoints = 256;
     constexpr float quietestShapeRms = 0.1f;
 
-    /** The pan glides over 12 % of a cycle, never faster than 5 ms. */
-    constexpr double panGlideCycles = 0.12;
-    constexpr double fastestPanGlideSeconds = 0.005;
 
     /** While the shape ramps, its loudness compensation is worked out afresh this often. */
     constexpr int normUpdateSamples = 4;
