@@ -27,9 +27,6 @@ namespace
     constexpr int loudnessPoints = 256;
     constexpr float quietestShapeRms = 0.1f;
 
-    /** The pan glides over 12 % of a cycle, never faster than 5 ms. */
-    constexpr double panGlideCycles = 0.12;
-    constexpr double fastestPanGlideSeconds = 0.005;
 
     /** While the shape ramps, its loudness compensation is worked out afresh this often. */
     constexpr int normUpdateSamples = 4;
@@ -137,8 +134,9 @@ void RhythmGate::reset() noexcept
 void RhythmGate::applySettings (const Settings& newSettings) noexcept
 {
     const bool shapesChanged = newSettings.sineShape != settings.sineShape || newSettings.gated != settings.gated;
-    const bool chopChanged = newSettings.depth != settings.depth || newSettings.smooth != settings.smooth
-                          || newSettings.pulseWidth != settings.pulseWidth;
+    const bool chopChanged = ! exactlyEqual (newSettings.depth, settings.depth)
+                          || ! exactlyEqual (newSettings.smooth, settings.smooth)
+                          || ! exactlyEqual (newSettings.pulseWidth, settings.pulseWidth);
     settings = newSettings;
 
     if (snapRamps)
@@ -199,7 +197,7 @@ void RhythmGate::settleOnBeat (double beatPosition, double beatSeconds) noexcept
         return;
 
     const auto cycles = gridCyclesAt (beatPosition);
-    const bool cycleStartsHere = cycles == std::floor (cycles);
+    const bool cycleStartsHere = exactlyEqual (cycles, std::floor (cycles));
     const bool clockJustShort = phase >= 1.0 - sameGridPlaceCycles
                              && (cycleCount & 1) != (int) (static_cast<long long> (cycles) & 1);
 
@@ -218,7 +216,7 @@ void RhythmGate::placeOnGrid (double cycles, double beatSeconds) noexcept
     // then moves the same way.
     const auto side = panTarget (true);
 
-    if (side == 0.0f)
+    if (exactlyEqual (side, 0.0f))
     {
         pan = 0.0f;
         return;
@@ -273,7 +271,7 @@ void RhythmGate::process (const AudioBlock& block, const BlockContext& context) 
         const auto norm = shape.norm, fromNorm = fadingFrom.norm;
         const auto newDepth = depth.next();
         fadingFromWeight = 1.0f - chopFade.next();
-        normsAreStale = normsAreStale || newDepth != shape.depth;
+        normsAreStale = normsAreStale || ! exactlyEqual (newDepth, shape.depth);
         const bool renorm = (++samplesSinceNorm >= normUpdateSamples || ! shapeIsMoving()) && normsAreStale;
 
         shape = chopFor (newDepth, chopTo.smooth, chopTo.pulseWidth);
