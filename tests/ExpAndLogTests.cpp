@@ -144,8 +144,18 @@ TEST (ExpAndLog, EdgesGiveWhatTheLibraryGives)
     EXPECT_TRUE (std::isnan (naturalLog (-1.0)));
     EXPECT_TRUE (std::isnan (naturalLog (std::nan (""))));
 
+    // Subnormal results and arguments, where the powers of two go in two steps.
+    for (const auto x : { -708.5, -720.0, -740.0, -745.0 })
+        EXPECT_LE (doubleUlpsApart (exponential (x), (double) std::exp ((long double) x)), 1) << x;
+    for (const auto x : { 4.9e-324, 1.0e-310, 2.2e-308 })
+        EXPECT_LE (doubleUlpsApart (naturalLog (x), (double) std::log ((long double) x)), maxDoubleUlps) << x;
+
     EXPECT_EQ (powerOfTenToFloat (0.0f), 1.0f);
     EXPECT_EQ (powToFloat (0.0f, 0.7f), 0.0f);
+    EXPECT_EQ (powToFloat (0.0f, 0.0f), 1.0f);
+    EXPECT_EQ (powToFloat (0.0f, -1.0f), std::numeric_limits<float>::infinity());
+    EXPECT_TRUE (std::isnan (powToFloat (-1.0f, 2.0f)));
+    EXPECT_EQ (naturalLog (-0.0), -inf);
     EXPECT_EQ (powToFloat (1.0f, 0.7f), 1.0f);
     EXPECT_EQ (powToFloat (0.25f, 0.5f), 0.5f);
     EXPECT_EQ (log10ToFloat (1000.0f), 3.0f);

@@ -22,8 +22,8 @@ namespace EqualPower
     inline Gains gainsFor (float wetShare) noexcept
     {
         const auto m = juce::jlimit (0.0f, 1.0f, wetShare);
-        const auto angle = m * juce::MathConstants<float>::halfPi;
-        return { m >= 1.0f ? 0.0f : cosineToFloat (angle), m <= 0.0f ? 0.0f : sineToFloat (angle) };
+        const auto sides = quarterTurnSineAndCosine (m * juce::MathConstants<float>::halfPi);
+        return { m >= 1.0f ? 0.0f : sides.cosine, m <= 0.0f ? 0.0f : sides.sine };
     }
 } // namespace EqualPower
 

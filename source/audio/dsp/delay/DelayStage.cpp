@@ -1,4 +1,5 @@
 #include "dsp/delay/DelayStage.h"
+#include "dsp/primitives/ExactlyEqual.h"
 #include "dsp/EqualPower.h"
 #include "dsp/NoteDivision.h"
 #include "dsp/primitives/ExpAndLog.h"
@@ -12,8 +13,6 @@ namespace
 {
     constexpr float lineCapacitySeconds = 8.0f;
 
-    /** Time constant of the glide that follows a new delay time (a tape-like pitch bend). */
-    constexpr double timeGlideSeconds = 0.05;
 
     constexpr double wowHz = 0.6;
     constexpr double flutterHz = 5.5;
@@ -166,10 +165,10 @@ void DelayStage::processSamples (const AudioBlock& block, double targetSeconds, 
     {
         if constexpr (moving)
         {
-            if (const auto next = mix.next(); next != m)
+            if (const auto next = mix.next(); ! exactlyEqual (next, m))
                 gains = EqualPower::gainsFor (m = next);
 
-            if (const auto next = saturation.next(); next != s)
+            if (const auto next = saturation.next(); ! exactlyEqual (next, s))
                 drive = 1.0f + driveRange * (s = next);
 
             if (highCutHz.isRamping() || lowCutHz.isRamping())

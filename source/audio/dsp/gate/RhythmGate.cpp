@@ -27,14 +27,15 @@ namespace
     constexpr int loudnessPoints = 256;
     constexpr float quietestShapeRms = 0.1f;
 
-    /** The pan glides over 12 % of a cycle, never faster than 5 ms. */
-    constexpr double panGlideCycles = 0.12;
-    constexpr double fastestPanGlideSeconds = 0.005;
 
     /** While the shape ramps, its loudness compensation is worked out afresh this often. */
     constexpr int normUpdateSamples = 4;
 
     constexpr float sqrt2 = 1.41421354f;
+
+    /** How near a cycle's start a grid position counts as on it: rounding of a double, far below
+        a sample at any cycle the gate runs. */
+    constexpr double sameGridPlaceCycles = 1.0e-9;
 }
 
 double RhythmGate::cycleSeconds (double beatSeconds) const noexcept
@@ -87,7 +88,7 @@ float RhythmGate::shapeGain (float phi, const Shape& s) const noexcept
     float g = 1.0f;
 
     if (settings.sineShape)
-        g = 1.0f - s.depth * (1.0f + cosineToFloat (juce::MathConstants<float>::twoPi * phi)) / 2.0f;
+        g = 1.0f - s.depth * (1.0f + cosineOfTurn (phi)) / 2.0f;
 
     if (settings.gated)
     {
@@ -133,8 +134,9 @@ void RhythmGate::reset() noexcept
 void RhythmGate::applySettings (const Settings& newSettings) noexcept
 {
     const bool shapesChanged = newSettings.sineShape != settings.sineShape || newSettings.gated != settings.gated;
-    const bool chopChanged = newSettings.depth != settings.depth || newSettings.smooth != settings.smooth
-                          || newSettings.pulseWidth != settings.pulseWidth;
+    const bool chopChanged = ! exactlyEqual (newSettings.depth, settings.depth)
+                          || ! exactlyEqual (newSettings.smooth, settings.smooth)
+                          || ! exactlyEqual (newSettings.pulseWidth, settings.pulseWidth);
     settings = newSettings;
 
     if (snapRamps)
@@ -174,12 +176,37 @@ void RhythmGate::startChopFade() noexcept
     chopFade.setTarget (1.0f);
 }
 
+double RhythmGate::gridCyclesAt (double beatPosition) const noexcept
+{
+    const auto cycles = beatPosition / NoteDivision::beats (settings.noteValueIndex, settings.noteModifier);
+    const auto nearestStart = std::round (cycles);
+    return std::abs (cycles - nearestStart) <= sameGridPlaceCycles ? nearestStart : cycles;
+}
+
 void RhythmGate::alignToBeat (double beatPosition, double beatSeconds) noexcept
 {
     if (! settings.sync || ! std::isfinite (beatPosition))
         return;
 
-    const auto cycles = beatPosition / NoteDivision::beats (settings.noteValueIndex, settings.noteModifier);
+    placeOnGrid (gridCyclesAt (beatPosition), beatSeconds);
+}
+
+void RhythmGate::settleOnBeat (double beatPosition, double beatSeconds) noexcept
+{
+    if (! settings.sync || ! std::isfinite (beatPosition))
+        return;
+
+    const auto cycles = gridCyclesAt (beatPosition);
+    const bool cycleStartsHere = exactlyEqual (cycles, std::floor (cycles));
+    const bool clockJustShort = phase >= 1.0 - sameGridPlaceCycles
+                             && (cycleCount & 1) != (int) (static_cast<long long> (cycles) & 1);
+
+    if (cycleStartsHere && clockJustShort)
+        placeOnGrid (cycles, beatSeconds);
+}
+
+void RhythmGate::placeOnGrid (double cycles, double beatSeconds) noexcept
+{
     const auto wholeCycles = std::floor (cycles);
     phase = cycles - wholeCycles;
     cycleCount = (int) (static_cast<long long> (wholeCycles) & 1);   // only the parity matters
@@ -189,7 +216,7 @@ void RhythmGate::alignToBeat (double beatPosition, double beatSeconds) noexcept
     // then moves the same way.
     const auto side = panTarget (true);
 
-    if (side == 0.0f)
+    if (exactlyEqual (side, 0.0f))
     {
         pan = 0.0f;
         return;
@@ -244,7 +271,7 @@ void RhythmGate::process (const AudioBlock& block, const BlockContext& context) 
         const auto norm = shape.norm, fromNorm = fadingFrom.norm;
         const auto newDepth = depth.next();
         fadingFromWeight = 1.0f - chopFade.next();
-        normsAreStale = normsAreStale || newDepth != shape.depth;
+        normsAreStale = normsAreStale || ! exactlyEqual (newDepth, shape.depth);
         const bool renorm = (++samplesSinceNorm >= normUpdateSamples || ! shapeIsMoving()) && normsAreStale;
 
         shape = chopFor (newDepth, chopTo.smooth, chopTo.pulseWidth);
@@ -288,8 +315,9 @@ void RhythmGate::processSamples (const AudioBlock& block, int from, int to, doub
         if (R != nullptr && settings.autoPan)
         {
             const auto theta = (0.5f * pan + 0.5f) * juce::MathConstants<float>::halfPi;
-            L[n] = L[n] * g * sqrt2 * cosineToFloat (theta);
-            R[n] = R[n] * g * sqrt2 * sineToFloat (theta);
+            const auto sides = quarterTurnSineAndCosine (theta);
+            L[n] = L[n] * g * sqrt2 * sides.cosine;
+            R[n] = R[n] * g * sqrt2 * sides.sine;
         }
         else if (R != nullptr)
         {

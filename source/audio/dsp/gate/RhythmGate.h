@@ -1,7 +1,9 @@
 #pragma once
 
 #include "dsp/AudioBlock.h"
+#include "dsp/NoteDivision.h"
 #include "dsp/StageShape.h"
+#include "dsp/primitives/ExactlyEqual.h"
 #include "dsp/primitives/LinearRamp.h"
 
 namespace halcyne
@@ -13,7 +15,7 @@ struct GateSettings
     bool enabled = false;
     bool sync = true;
     float rateHz = 4.0f;
-    int noteValueIndex = 4;
+    int noteValueIndex = NoteDivision::sixteenth;
     int noteModifier = 0;
     float depth = 1.0f;          // 0…1
     float smooth = 0.25f;        // 0…1
@@ -35,6 +37,10 @@ public:
         a new smooth or pulse width. */
     static constexpr double shapeRampSeconds = 0.05;
 
+    /** The auto-pan glides to a new side over 12 % of a cycle, never faster than 5 ms. */
+    static constexpr double panGlideCycles = 0.12;
+    static constexpr double fastestPanGlideSeconds = 0.005;
+
     void prepare (double sampleRate, int maxBlockSize) noexcept;
     void reset() noexcept;
     void applySettings (const Settings& newSettings) noexcept;
@@ -48,6 +54,12 @@ public:
         A free-running gate keeps its own time. */
     void alignToBeat (double beatPosition, double beatSeconds) noexcept;
 
+    /** At a position the host gives to the sample, while the gate keeps its own time: where a cycle
+        starts on the block's first sample, the running sum of the gate's clock may stop a hair short
+        of it, and the cycle (with the auto-pan's side) would turn a sample late. The grid then puts
+        the gate on the cycle's start; anywhere else the gate's own time stands. */
+    void settleOnBeat (double beatPosition, double beatSeconds) noexcept;
+
 private:
     /** The chop's pulse width and edge length, both in cycles. */
     struct ChopShape
@@ -58,11 +70,18 @@ private:
     /** Cycle length in seconds for the current settings. */
     double cycleSeconds (double beatSeconds) const noexcept;
 
+    /** Whole cycles of the synced grid at a position in quarter notes; within rounding of a cycle's
+        start, exactly that start. */
+    double gridCyclesAt (double beatPosition) const noexcept;
+
+    /** Puts the phase, the cycle's parity and the pan where the grid says for a position in cycles. */
+    void placeOnGrid (double cycles, double beatSeconds) noexcept;
+
     /** Everything about the level's course through a cycle that follows from the settings. */
     struct Shape
     {
         float depth = 1.0f;
-        ChopShape chop { 0.5f, 0.0380f };
+        ChopShape chop {};
         float norm = 1.0f;   // loudness compensation
     };
 
@@ -72,7 +91,7 @@ private:
         float smooth, pulseWidth;
         bool operator!= (const ChopSettings& other) const noexcept
         {
-            return smooth != other.smooth || pulseWidth != other.pulseWidth;
+            return ! exactlyEqual (smooth, other.smooth) || ! exactlyEqual (pulseWidth, other.pulseWidth);
         }
     };
 
@@ -93,13 +112,13 @@ private:
     void processSamples (const AudioBlock& block, int from, int to, double delta, float panCoeff) noexcept;
 
     Settings settings;
-    Shape shape;
+    Shape shape = chopFor (settings.depth, settings.smooth, settings.pulseWidth);   // prepare() snaps it afresh
     LinearRamp depth;
 
     // A new smooth or pulse width crossfades the whole chop rather than sliding its edges: a
     // sliding edge that passes the current phase would open or close the gate within a few
     // samples. A change that arrives during a crossfade follows when that one ends.
-    ChopSettings chopTo { 0.25f, 0.5f }, chopFrom { 0.25f, 0.5f };
+    ChopSettings chopTo { settings.smooth, settings.pulseWidth }, chopFrom = chopTo;
     LinearRamp chopFade;          // the weight of chopTo, 0…1
     Shape fadingFrom;             // the shape with chopFrom
     float fadingFromWeight = 0.0f;

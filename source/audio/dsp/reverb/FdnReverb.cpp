@@ -4,6 +4,7 @@
 #include "dsp/simd/Kernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace halcyne
 {
@@ -134,11 +135,18 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
     const auto fs = (float) sampleRate;
     const auto decay = std::max (settings.decaySeconds, shortestDecaySeconds);
 
+    // Settings arrive every block; the sixteen powers are taken again only when they move.
+    const auto gainsAreCurrent = std::memcmp (&lineGainsLengthScale, &lengthScale, sizeof (float)) == 0
+                                 && std::memcmp (&lineGainsDecay, &decay, sizeof (float)) == 0;
+    lineGainsLengthScale = lengthScale;
+    lineGainsDecay = decay;
+
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
         lineDelaySamples[i] = lineLengthsMs[i] * 0.001f * fs * lengthScale;
         const auto t = lineLengthsMs[i] * 0.001f * lengthScale;
-        lineGains[i] = std::min (powerOfTenToFloat (-3.0f * t / decay), largestLineGain);
+        if (! gainsAreCurrent)
+            lineGains[i] = std::min (powerOfTenToFloat (-3.0f * t / decay), largestLineGain);
     }
 
     earlyTapsReachBack = earlyLine.getLength();

@@ -144,8 +144,9 @@ StereoSample SpreadDelay::process (const StereoSample& input, float levelFactor,
     {
         angleKnown = true;
         angleRadians = theta;
-        angleSine = sineToFloat (theta);
-        angleCosine = cosineToFloat (theta);
+        const auto angle = quarterTurnSineAndCosine (theta);
+        angleSine = angle.sine;
+        angleCosine = angle.cosine;
     }
 
     const auto sinT = angleSine;
