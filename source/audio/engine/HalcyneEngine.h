@@ -5,7 +5,8 @@
 #include "engine/HostTransport.h"
 #include "engine/InputLevelMeter.h"
 #include "dsp/primitives/LatencyLine.h"
-#include "dsp/StageSleep.h"
+#include "dsp/StageRunner.h"
+#include "dsp/SwitchFade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -19,15 +20,19 @@ namespace halcyne
 
     Bypass keeps the latency: the bypassed output is the input delayed by the reported latency,
     and engaging or releasing it crossfades over bypassFadeSeconds. The stages stay frozen
-    while bypassed.
+    while bypassed. Each stage's switch crossfades (see StageRunner); a new stage order fades
+    the stages' output over to the aligned dry signal in orderFadeSeconds, swaps the order there
+    and fades back.
 
-    prepare() allocates; process() never allocates, locks or throws as long as blocks are no
-    longer than announced. The plug-in frame, the renderer, tests and benchmarks drive it alike. */
+    prepare() allocates; process() never allocates, locks or throws. A block longer than
+    announced goes through in pieces of the announced size, the transport moved on for each.
+    The plug-in frame, the renderer, tests and benchmarks drive it alike. */
 class HalcyneEngine
 {
 public:
     static constexpr double gainRampSeconds = 0.02;
     static constexpr double bypassFadeSeconds = 0.01;
+    static constexpr double orderFadeSeconds = 0.01;   // each way
     static constexpr double tempoWithoutHostBpm = 120.0;
 
     /** Allocates for blocks of up to maxBlockSize samples and numChannels channels, clears every
@@ -49,6 +54,8 @@ public:
     const InputLevelMeter& getInputMeter() const noexcept { return inputMeter; }
 
 private:
+    void processPiece (juce::AudioBuffer<float>& buffer, int numInputChannels, const EngineSettings& settings,
+                       const HostTransport& transport) noexcept;
     void applySettings (const EngineSettings& settings) noexcept;
     void snapRampsTo (const EngineSettings& settings) noexcept;
     void meterInput (const juce::AudioBuffer<float>& buffer, int numInputChannels) noexcept;
@@ -60,16 +67,20 @@ private:
                        const BlockContext& context) noexcept;
     void alignWithLatency (LatencyLine& line, juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** Runs the delay, or lets it sleep through silence; if its output turns non-finite, it
-        starts afresh and the block falls back to its input. */
-    void processDelayGuarded (const AudioBlock& block, const BlockContext& context) noexcept;
+    void blendOrderFade (juce::AudioBuffer<float>& buffer) noexcept;
 
     static AudioBlock blockOf (juce::AudioBuffer<float>& buffer) noexcept;
 
     RhythmGate gate;
     DelayStage delay;
     SpaceStage space;
-    StageSleep delaySleep;
+    StageRunner gateRunner { StageRunner::OnSilence::keepTime, StageRunner::OnFault::cannotFail };
+    StageRunner delayRunner { StageRunner::OnSilence::sleep, StageRunner::OnFault::giveInput };
+
+    // The order the stages are heard in; a new one waits for the fade to reach the dry signal.
+    StageOrder heardOrder = defaultStageOrder;
+    SwitchFade orderFade;   // 1: the stages heard, 0: the aligned dry signal
+    int preparedBlockSize = 0;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
@@ -78,7 +89,6 @@ private:
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> bypassBuffer;    // the input, delayed by the latency
-    juce::AudioBuffer<float> guardBuffer;     // a stage's input, kept while it runs
     LatencyLine dryAlignment;
     LatencyLine bypassAlignment;
     int latencySamples = 0;
