@@ -16,17 +16,19 @@ namespace halcyne
 /** Runs one stage of the chain: its switch, its sleep and its guard, the same for every stage.
 
     - Switching the stage on or off crossfades, over switchFadeSeconds, between what the chain
-      gives with the stage and without it (see SwitchFade for the curve). A stage switched on
-      starts from its reset state and fades in; switched off, it fades out, its tail cut with
-      the fade, and is then reset and no longer run.
+      gives with the stage and without it (see SwitchFade for the curve); what the stage hears
+      fades the same way. A stage switched on starts from its reset state and fades in;
+      switched off, it fades out, its tail cut with the fade, and is then reset and no longer
+      run.
     - A stage that may sleep sleeps through silence (see StageSleep); one that keeps time
       through silence (the gate) is always run while heard.
     - A stage whose output turns non-finite starts afresh, and the block falls back to the
       stage's input (or to silence, for a stage whose output is a wet signal of its own).
 
     In place, the runner blends the stage's output with its input itself. For a stage heard in
-    parallel (the shimmer), run() leaves the output as it is; the caller blends it in with
-    nextWeight() for each sample and calls endBlock() once it has. */
+    parallel (the shimmer), the caller fades its input with fadeInput(), run() leaves the output
+    as it is, and the caller blends it in with nextWeight() for each sample and calls
+    endBlock() once it has. */
 class StageRunner
 {
 public:
@@ -72,15 +74,21 @@ public:
 
         forEachPiece (block, [&] (const AudioBlock& piece) noexcept
         {
-            const bool turning = ! fade.isOn();
-            runPiece (stage, piece, runStage, turning);
-
-            if (! turning)
+            if (fade.isOn())
+            {
+                runPiece (stage, piece, runStage, false);
                 return;
+            }
+
+            for (int c = 0; c < numSides (piece); ++c)
+                std::copy (side (piece, c), side (piece, c) + piece.numSamples, kept[(size_t) c].data());
+
+            fadeInput (piece);
+            runPiece (stage, piece, runStage, true);
 
             for (int c = 0; c < numSides (piece); ++c)
             {
-                // Both sides share the weight: the fade restarts from the same place for each.
+                // Both sides share the weights: the fade restarts from the same place for each.
                 auto f = fade;
                 auto* y = side (piece, c);
                 const auto* x = kept[(size_t) c].data();
@@ -109,6 +117,22 @@ public:
     {
         auto runStage = [&stage, &context] (const AudioBlock& b) noexcept { stage.process (b, context); };
         runPiece (stage, block, runStage, false);
+    }
+
+    /** While the switch turns, what the stage hears turns with it, so that what its memory
+        holds (a delay's line, a reverb's network) starts and ends smoothly too: a delay
+        switched on lets its first echo fade in rather than start at once. Scales the block by
+        the weights of its samples; the fade stays where it stands. */
+    void fadeInput (const AudioBlock& block) const noexcept
+    {
+        for (int c = 0; c < numSides (block); ++c)
+        {
+            auto f = fade;
+            auto* y = side (block, c);
+
+            for (int n = 0; n < block.numSamples; ++n)
+                y[n] *= f.next();
+        }
     }
 
     /** The weight of the stage in the next sample: 0 without it, 1 with it. */
@@ -152,12 +176,11 @@ private:
     }
 
     template <typename Stage, typename Run>
-    void runPiece (Stage& stage, const AudioBlock& block, Run& runStage, bool keepForBlend) noexcept
+    void runPiece (Stage& stage, const AudioBlock& block, Run& runStage, bool inputKept) noexcept
     {
         const auto n = block.numSamples;
-        const bool keepInput = keepForBlend || onFault == OnFault::giveInput;
 
-        if (keepInput)
+        if (! inputKept && onFault == OnFault::giveInput)
             for (int c = 0; c < numSides (block); ++c)
                 std::copy (side (block, c), side (block, c) + n, kept[(size_t) c].data());
 

@@ -40,9 +40,9 @@ void HalcyneEngine::prepare (double newSampleRate, int maxBlockSize, int numChan
     space.prepare (sampleRate, blockSize);
     gateRunner.prepare (sampleRate, blockSize, initial.gate.enabled);
     delayRunner.prepare (sampleRate, blockSize, initial.delay.enabled);
-    orderFade.prepare (sampleRate, orderFadeSeconds);
 
     latencySamples = space.getLatencySamples();
+    orderChange.prepare (sampleRate, latencySamples);
 
     inputGain.reset (sampleRate, gainRampSeconds);
     outputGain.reset (sampleRate, gainRampSeconds);
@@ -58,8 +58,9 @@ void HalcyneEngine::prepare (double newSampleRate, int maxBlockSize, int numChan
 
     beatGrid.reset();
     lastGateSettings = initial.gate;
-    lastOrder = heardOrder = initial.order;
-    orderFade.snap (true);
+    lastOrder = initial.order;
+    orderChange.snap (initial.order);
+    startsFresh = true;
     applySettings (initial);
     snapRampsTo (initial);
 }
@@ -77,8 +78,9 @@ void HalcyneEngine::reset (const EngineSettings& settings) noexcept
 
     beatGrid.reset();
     lastGateSettings = settings.gate;
-    lastOrder = heardOrder = settings.order;
-    orderFade.snap (true);
+    lastOrder = settings.order;
+    orderChange.snap (settings.order);
+    startsFresh = true;
     applySettings (settings);
     snapRampsTo (settings);
 }
@@ -249,6 +251,11 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
 
     alignWithLatency (dryAlignment, dryBuffer);
 
+    // While the order changes, what the stages hear fades too, so that no memory (the delay's
+    // line, the space stage's latency) holds a jump from one order to the other.
+    if (orderChange.fadesInput())
+        orderChange.fadeInput (buffer.getArrayOfWritePointers(), C, N);
+
     // The three stages in the user's order.
     for (const auto stage : settings.order)
     {
@@ -272,8 +279,8 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
         }
     }
 
-    if (orderFade.isTurning())
-        blendOrderFade (buffer);
+    if (orderChange.fadesOutput())
+        orderChange.blendOutput (buffer.getArrayOfWritePointers(), dryBuffer.getArrayOfReadPointers(), C, N);
 
     // Master section: linear wet/dry crossfade, then the output gain on both.
     for (int n = 0; n < N; ++n)
@@ -287,25 +294,6 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
             const auto d = dryBuffer.getReadPointer (c)[n];
             y[n] = (y[n] * m + d * (1.0f - m)) * g;
         }
-    }
-}
-
-void HalcyneEngine::blendOrderFade (juce::AudioBuffer<float>& buffer) noexcept
-{
-    const auto C = buffer.getNumChannels();
-
-    for (int c = 0; c < C; ++c)
-    {
-        // Every side takes the same weights: the fade restarts from the same place for each.
-        auto f = orderFade;
-        auto* y = buffer.getWritePointer (c);
-        const auto* d = dryBuffer.getReadPointer (c);
-
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
-            y[n] = d[n] + f.next() * (y[n] - d[n]);
-
-        if (c == C - 1)
-            orderFade = f;
     }
 }
 
@@ -391,21 +379,29 @@ void HalcyneEngine::processPiece (juce::AudioBuffer<float>& buffer, int numInput
             buffer.copyFrom (c, 0, bypassBuffer, c, 0, N);
 
         beatGrid.reset();   // the gate re-aligns when processing resumes
-        heardOrder = settings.order;   // nothing to fade while nothing is heard
-        orderFade.snap (true);
+        orderChange.snap (settings.order);   // nothing to fade while nothing is heard
         return;
     }
 
-    // A new order is heard once the stages have faded to the dry signal; an order taken back
-    // while they fade fades back in.
-    orderFade.set (settings.order == heardOrder);
-
-    if (orderFade.isOff())
+    // Settings that arrive before the first block (a host that sends its values with it) apply
+    // at once, as each stage's own do.
+    if (startsFresh)
     {
-        heardOrder = settings.order;
-        orderFade.set (true);
+        gateRunner.reset (settings.gate.enabled);
+        delayRunner.reset (settings.delay.enabled);
+        orderChange.snap (settings.order);
+        startsFresh = false;
     }
 
+    // A new order is heard once the stages have faded to the dry signal.
+    if (orderChange.beginBlock (settings.order))
+    {
+        delay.reset();
+        delayRunner.reset (settings.delay.enabled);
+        space.reset();
+    }
+
+    const auto& heardOrder = orderChange.heardOrder();
     EngineSettings withHeardOrder;
     const auto* heard = &settings;
 

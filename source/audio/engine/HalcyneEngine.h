@@ -6,7 +6,7 @@
 #include "engine/InputLevelMeter.h"
 #include "dsp/primitives/LatencyLine.h"
 #include "dsp/StageRunner.h"
-#include "dsp/SwitchFade.h"
+#include "engine/OrderChange.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -20,9 +20,8 @@ namespace halcyne
 
     Bypass keeps the latency: the bypassed output is the input delayed by the reported latency,
     and engaging or releasing it crossfades over bypassFadeSeconds. The stages stay frozen
-    while bypassed. Each stage's switch crossfades (see StageRunner); a new stage order fades
-    the stages' output over to the aligned dry signal in orderFadeSeconds, swaps the order there
-    and fades back.
+    while bypassed. Each stage's switch crossfades (see StageRunner); a new stage order goes
+    by way of the aligned dry signal (see OrderChange).
 
     prepare() allocates; process() never allocates, locks or throws. A block longer than
     announced goes through in pieces of the announced size, the transport moved on for each.
@@ -32,7 +31,6 @@ class HalcyneEngine
 public:
     static constexpr double gainRampSeconds = 0.02;
     static constexpr double bypassFadeSeconds = 0.01;
-    static constexpr double orderFadeSeconds = 0.01;   // each way
     static constexpr double tempoWithoutHostBpm = 120.0;
 
     /** Allocates for blocks of up to maxBlockSize samples and numChannels channels, clears every
@@ -67,7 +65,6 @@ private:
                        const BlockContext& context) noexcept;
     void alignWithLatency (LatencyLine& line, juce::AudioBuffer<float>& buffer) noexcept;
 
-    void blendOrderFade (juce::AudioBuffer<float>& buffer) noexcept;
 
     static AudioBlock blockOf (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -77,10 +74,9 @@ private:
     StageRunner gateRunner { StageRunner::OnSilence::keepTime, StageRunner::OnFault::cannotFail };
     StageRunner delayRunner { StageRunner::OnSilence::sleep, StageRunner::OnFault::giveInput };
 
-    // The order the stages are heard in; a new one waits for the fade to reach the dry signal.
-    StageOrder heardOrder = defaultStageOrder;
-    SwitchFade orderFade;   // 1: the stages heard, 0: the aligned dry signal
+    OrderChange orderChange;
     int preparedBlockSize = 0;
+    bool startsFresh = true;   // no block processed since prepare or reset
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };

@@ -31,8 +31,8 @@ class RhythmGate
 public:
     using Settings = GateSettings;
 
-    /** How long depth takes to reach a new value, and how long the chop takes to crossfade to
-        a new smooth or pulse width. */
+    /** How long depth takes to reach a new value, how long the chop takes to crossfade to a
+        new smooth or pulse width, and how long the sine and chop switches take to turn over. */
     static constexpr double shapeRampSeconds = 0.05;
 
     void prepare (double sampleRate, int maxBlockSize) noexcept;
@@ -64,6 +64,7 @@ private:
         float depth = 1.0f;
         ChopShape chop { 0.5f, 0.0380f };
         float norm = 1.0f;   // loudness compensation
+        float sine = 0.0f, gated = 1.0f;   // how far the sine dip and the chop are switched on, 0…1
     };
 
     /** The smooth and pulse width a chop is made from. */
@@ -77,6 +78,7 @@ private:
     };
 
     Shape shapeFor (float depth, float smooth, float pulseWidth) const noexcept;
+    void takeShares (Shape& s) const noexcept { s.sine = sineShare.getCurrent(); s.gated = chopShare.getCurrent(); }
     static Shape chopFor (float depth, float smooth, float pulseWidth) noexcept;
     float loudnessNormFor (const Shape& s) const noexcept;
     float shapeGain (float phi, const Shape& s) const noexcept;
@@ -84,6 +86,7 @@ private:
     bool chopIsBehind() const noexcept { return ChopSettings { settings.smooth, settings.pulseWidth } != chopTo; }
     void startChopFade() noexcept;
     void snapShape() noexcept;   // the shape of the current settings, at once
+    void snapShares() noexcept;
 
     /** Where the auto-pan heads in the current cycle: one side, the other in the next. */
     float panTarget (bool stereo) const noexcept;
@@ -95,6 +98,7 @@ private:
     Settings settings;
     Shape shape;
     LinearRamp depth;
+    LinearRamp sineShare, chopShare;   // the sine and chop switches, turning over in shapeRampSeconds
 
     // A new smooth or pulse width crossfades the whole chop rather than sliding its edges: a
     // sliding edge that passes the current phase would open or close the gate within a few

@@ -128,7 +128,12 @@ void SpaceStage::processPiece (const AudioBlock& block, const BlockContext& cont
         for (int c = 0; c < sides; ++c)
             std::copy (side (block, c), side (block, c) + n, wet[(size_t) c].data());
 
-        shimmerRunner.run (shimmer, { wet[0].data(), block.isStereo() ? wet[1].data() : nullptr, n }, context);
+        const AudioBlock wetBlock { wet[0].data(), block.isStereo() ? wet[1].data() : nullptr, n };
+
+        if (shimmerRunner.isTurning())
+            shimmerRunner.fadeInput (wetBlock);
+
+        shimmerRunner.run (shimmer, wetBlock, context);
     }
 
     // 2. The reverb, in place, with its own equal-power mix.
