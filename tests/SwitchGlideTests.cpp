@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "dsp/StageRunner.h"
 #include "state/StageOrderText.h"
 
 #include <algorithm>
@@ -215,5 +216,55 @@ TEST (SwitchGlide, EveryRouteIntoTheProcessorGlides)
         const auto ratio = measure (reverbPlaying, fs, blockSize, at, change);
         std::cout << "  " << route << " x" << ratio << "\n";
         EXPECT_LE (ratio, ratioLimit) << route;
+    }
+}
+
+TEST (SwitchGlide, ASwitchedOffStageFadesItsTailOutAndStartsAfreshWhenSwitchedOn)
+{
+    // Noise rings the stage; switched off in the silence after it, the tail fades out with the
+    // switch and nothing of it is heard after the fade. Switched on again, the stage starts from
+    // its reset state: nothing of the old tail comes back.
+    constexpr double fs = 48000.0;
+    constexpr int blockSize = 480;
+    const std::vector<std::pair<const char*, Settings>> stages {
+        { "delayEnabled", { { "delaySync", 0 }, { "delayTimeMs", 100 }, { "delayFeedback", 90 }, { "delayMix", 100 } } },
+        { "reverbEnabled", { { "reverbMix", 100 }, { "reverbDecay", 20 } } },
+        { "shimmerEnabled", { { "shimmerMix", 100 } } },
+    };
+
+    for (const auto& [stage, settings] : stages)
+    {
+        SCOPED_TRACE (stage);
+        HalcyneAudioProcessor p;
+        apply (p, settings);
+        setParam (p, stage, 1.0f);
+        prepare (p, fs, blockSize);
+
+        const auto fadeBlocks = (int) std::ceil (StageRunner::switchFadeSeconds * fs / blockSize);
+        const auto latencyBlocks = (p.getLatencySamples() + blockSize - 1) / blockSize;
+        juce::MidiBuffer midi;
+        auto noise = makeNoise (2, blockSize * 100, 0.5f, 4);
+        processInBlocks (p, noise, blockSize);
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        auto runSilence = [&] (int blocks, int from)
+        {
+            float peak = 0.0f;
+            for (int b = 0; b < blocks; ++b)
+            {
+                block.clear();
+                p.processBlock (block, midi);
+                if (b >= from)
+                    peak = std::max ({ peak, block.getMagnitude (0, 0, blockSize), block.getMagnitude (1, 0, blockSize) });
+            }
+            return peak;
+        };
+
+        EXPECT_GT (runSilence (1, 0), 1.0e-3f) << "the tail rings";
+        setParam (p, stage, 0.0f);
+        EXPECT_EQ (runSilence (50, fadeBlocks + latencyBlocks + 1), 0.0f) << "the tail has faded out";
+
+        setParam (p, stage, 1.0f);
+        EXPECT_EQ (runSilence (50, 0), 0.0f) << "the old tail stays gone";
     }
 }
