@@ -326,3 +326,37 @@ TEST (Driver, ABlockLongerThanAnnouncedSoundsAsTheAnnouncedBlocksWould)
                 ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "channel " << c << ", sample " << n;
     }
 }
+
+TEST (Driver, TheEditorsEchoFollowsTheTimeTheDelayPlays)
+{
+    // With Sync on the echoes come at the division at the host's tempo, not at the Time knob.
+    struct TempoOnly final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (60.0);
+            return info;
+        }
+    } head;
+
+    HalcyneAudioProcessor p;
+    setParam (p, "delayEnabled", 1.0f);
+    setParam (p, "delaySync", 1.0f);
+    setParam (p, "delayDivision", 6.0f);   // 1/4
+    setParam (p, "delayTimeMs", 350.0f);
+    p.setPlayHead (&head);
+    prepare (p, 48000.0, 256);
+    EXPECT_LT (p.getHeardDelayTimeMs(), 0.0f) << "nothing played yet";
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    block.clear();
+    p.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (p.getHeardDelayTimeMs(), 1000.0f);
+
+    setParam (p, "delaySync", 0.0f);
+    p.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (p.getHeardDelayTimeMs(), 350.0f);
+    p.setPlayHead (nullptr);
+}

@@ -172,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P (Table, EverySwitch,
                                            Placement { 48000.0, 512, false }, Placement { 48000.0, 512, true },
                                            Placement { 96000.0, 32, false }, Placement { 96000.0, 32, true },
                                            Placement { 96000.0, 512, false }, Placement { 96000.0, 512, true }),
-                          [] (const testing::TestParamInfo<Placement>& info)
+                          [] (const testing::TestParamInfo<Placement>& placementInfo)
                           {
-                              const auto& pl = info.param;
+                              const auto& pl = placementInfo.param;
                               return std::to_string ((int) pl.fs) + "Hz_block" + std::to_string (pl.blockSize)
                                    + (pl.insideBlock ? "_inside" : "_boundary");
                           });

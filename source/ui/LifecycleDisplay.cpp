@@ -296,7 +296,9 @@ LifecycleDisplay::Inputs LifecycleDisplay::readInputs() const noexcept
     in.reverbDecay = load (values.reverbDecay);
     in.shimmerAmount = load (values.shimmerEnabled) > 0.5f ? load (values.shimmerAmount) / 100.0f : 0.0f;
     in.delayEnabled = load (values.delayEnabled) > 0.5f;
-    in.delayTimeMs = load (values.delayTimeMs);
+    // The echoes come at the synced time when Sync is on; before audio has played, the knob's.
+    const auto heardTimeMs = processor.getHeardDelayTimeMs();
+    in.delayTimeMs = heardTimeMs >= 0.0f ? heardTimeMs : load (values.delayTimeMs);
     in.delayFeedback = load (values.delayFeedback);
     in.delayMix = load (values.delayMix);
     return in;

@@ -48,6 +48,9 @@ public:
     /** The fixed latency of the chain, in samples (0 until prepared). */
     int getLatencySamples() const noexcept { return latencySamples; }
 
+    /** The delay's time at the settings and tempo of the last block, synced or free. */
+    double getDelayTimeSeconds() const noexcept { return delay.targetSeconds (60.0 / lastBpm); }
+
     InputLevelMeter& getInputMeter() noexcept { return inputMeter; }
     const InputLevelMeter& getInputMeter() const noexcept { return inputMeter; }
 
