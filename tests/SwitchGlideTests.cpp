@@ -182,8 +182,9 @@ INSTANTIATE_TEST_SUITE_P (Table, EverySwitch,
 TEST (SwitchGlide, EveryRouteIntoTheProcessorGlides)
 {
     // A switch reaches the processor as a parameter value whichever way it comes: host
-    // automation, a saved state or a host's program, and the editor's clicks, keys, undo and A/B
-    // through the same parameters. Here the reverb goes off and the shimmer on at once.
+    // automation, a saved state, a host's program, an A/B slot, undo and redo (and the editor's
+    // clicks and keys through the same parameters). Here the reverb goes off and the shimmer on
+    // at once, or a program brings other switches.
     constexpr double fs = 48000.0;
     constexpr int blockSize = 256;
     const SwitchCase reverbPlaying { "reverb playing", { { "reverbEnabled", 1 } }, {} };
@@ -206,6 +207,20 @@ TEST (SwitchGlide, EveryRouteIntoTheProcessorGlides)
                       || getParam (p, "delayEnabled") > 0.5f)
                       return;
               }
+          } },
+        { "A/B compare", [] (HalcyneAudioProcessor& p)
+          {
+              // Slot B gets the shimmer; back to A (the reverb), then B is chosen while playing.
+              p.compareSlots.switchSlots();
+              setParam (p, "shimmerEnabled", 1.0f);
+              p.compareSlots.switchSlots();
+              p.compareSlots.switchSlots();
+          } },
+        { "undo and redo", [] (HalcyneAudioProcessor& p)
+          {
+              p.editHistory.perform ([&p] { setParam (p, "shimmerEnabled", 1.0f); });
+              p.editHistory.undo();
+              p.editHistory.redo();
           } },
     };
 

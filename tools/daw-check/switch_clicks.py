@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Does a switch click? Every switch a user or host flips, measured in halcyne-render.
 
-usage: switch_clicks.py [--render PATH] [--rate HZ] [--block N] [CASE ...]
+usage: switch_clicks.py [--render PATH] [--rate HZ] [--block N] [--ardour] [CASE ...]
 
 A 220 Hz sine at -6 dBFS; at 1.0 s of the output a switch flips (an --automate step, on above
 0.5, as a host sends it) or the stage order changes (--order-at). Prints, per case, the largest
@@ -10,10 +10,15 @@ second difference within 60 ms of the change over the larger of the steady signa
 and more a step in the waveform. The change lands at the first block that starts at or after
 1.0 s, and a new order is heard by way of the dry signal for about a latency (45 ms) and two
 10 ms fades, so the window runs from 1.0 s to a block, two latencies and 80 ms later.
+
+With --ardour, the stage switches (the cases in ARDOUR_CASES) are also played by an automation
+lane in Ardour, in both formats, through hrender.sh (environment as in README.md; the session
+runs at 48 kHz in blocks of 1024, so --rate 48000 --block 1024 compares like with like).
 """
-import argparse, os, struct, subprocess, sys, tempfile
+import argparse, os, shutil, struct, subprocess, sys, tempfile
 import numpy as np
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 from wavtool import rd
 
 CHANGE = 1.0
@@ -61,6 +66,33 @@ CASES = {
 }
 
 
+ARDOUR_CASES = ["delay off", "delay on", "reverb off", "reverb on", "shimmer off", "shimmer on",
+                "reverb -> shimmer", "gate off", "gate on"]
+URI = "https://vexa-production.audio/plugins/halcyne"
+
+
+def ardour_render(d, name, fmt, inp, out):
+    """The case in Ardour: settings set on the plug-in, the switch on an automation lane."""
+    import hparams
+    settings, change = CASES[name]
+    pid, points = change[1].split("=", 1)
+    lo_hi = hparams.load()[pid]
+    lane = ",".join(f"{t}:{(float(v) - lo_hi['lo']) / (lo_hi['hi'] - lo_hi['lo'])!r}"
+                    for t, v in (p.split(":") for p in points.split(",")))
+    work = f"{d}/w_{fmt}_{name.replace(' ', '_').replace('>', '')}"
+    shutil.rmtree(work, ignore_errors=True)
+    if fmt == "lv2":
+        args = [f"{k}={v}" for k, v in settings.items()] + [f"@auto={pid}={lane}"]
+        target = URI
+    else:
+        args = [f"{hparams.vst3_label(k)}={hparams.vst3_norm(k, v)!r}" for k, v in settings.items()]
+        args += [f"@auto={hparams.vst3_label(pid)}={lane}"]
+        target = os.environ["HALCYNE_VST3"]
+    r = subprocess.run(["nice", "-n", "19", f"{HERE}/hrender.sh", work, inp, out, fmt, target, "0"] + args,
+                       capture_output=True, text=True)
+    return r.returncode == 0 and os.path.exists(out)
+
+
 def write_float_wav(path, x, rate):
     data = x.astype("<f4").tobytes()
     ch = x.shape[1]
@@ -84,9 +116,24 @@ def main():
     ap.add_argument("--render", default="halcyne-render")
     ap.add_argument("--rate", type=int, default=44100)
     ap.add_argument("--block", type=int, default=512)
+    ap.add_argument("--ardour", action="store_true")
     ap.add_argument("cases", nargs="*")
     a = ap.parse_args()
     names = a.cases or list(CASES)
+    if a.ardour:
+        d = os.environ.get("ARDOUR_CHECK_DIR", os.path.join(os.environ.get("TMPDIR", "/tmp"), "ardour-check"))
+        os.makedirs(d, exist_ok=True)
+        t = np.arange(int(SECONDS * 48000)) / 48000
+        x = 0.5 * np.sin(2 * np.pi * 220 * t)
+        write_float_wav(d + "/switch-in.wav", np.stack([x, x], axis=1), 48000)
+        for name in [n for n in names if n in ARDOUR_CASES]:
+            row = []
+            for fmt in ("vst3", "lv2"):
+                out = f"{d}/switch_{fmt}.wav"
+                ok = ardour_render(d, name, fmt, d + "/switch-in.wav", out)
+                row.append(f"{fmt} x{ratio(rd(out).astype(float), 48000, 1024):.1f}" if ok else f"{fmt} failed")
+            print(f"{name:24s} " + "  ".join(row), flush=True)
+        return
     with tempfile.TemporaryDirectory() as d:
         t = np.arange(int(SECONDS * a.rate)) / a.rate
         x = 0.5 * np.sin(2 * np.pi * 220 * t)
