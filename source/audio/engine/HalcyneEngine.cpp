@@ -401,14 +401,12 @@ void HalcyneEngine::processPiece (juce::AudioBuffer<float>& buffer, int numInput
         space.reset();
     }
 
-    const auto& heardOrder = orderChange.heardOrder();
-    EngineSettings withHeardOrder;
     const auto* heard = &settings;
 
-    if (settings.order != heardOrder)
+    if (settings.order != orderChange.heardOrder())
     {
         withHeardOrder = settings;
-        withHeardOrder.order = heardOrder;
+        withHeardOrder.order = orderChange.heardOrder();
         heard = &withHeardOrder;
     }
 

@@ -78,6 +78,7 @@ private:
     StageRunner delayRunner { StageRunner::OnSilence::sleep, StageRunner::OnFault::giveInput };
 
     OrderChange orderChange;
+    EngineSettings withHeardOrder;   // the block's settings while a new order waits
     int preparedBlockSize = 0;
     bool startsFresh = true;   // no block processed since prepare or reset
 

@@ -289,14 +289,17 @@ void RhythmGate::processSamples (const AudioBlock& block, int from, int to, doub
     auto* L = block.left;
     auto* R = block.right;
 
+    // A copy the samples cannot alias, so that the shape is read once, not every sample.
+    const auto current = shape;
+
     for (int n = from; n < to; ++n)
     {
         const auto phi = (float) phase;
-        const auto s = shapeGain (phi, shape);
+        const auto s = shapeGain (phi, current);
 
         const auto target = panTarget (R != nullptr);
 
-        auto g = s * shape.norm;
+        auto g = s * current.norm;
         if (fadingFromWeight > 0.0f)
             g += fadingFromWeight * (shapeGain (phi, fadingFrom) * fadingFrom.norm - g);
         pan = panCoeff * pan + (1.0f - panCoeff) * target;
