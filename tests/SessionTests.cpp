@@ -325,3 +325,167 @@ TEST (Session, TheGateLandsOnTheGridWhereverItStandsInTheChain)
         EXPECT_EQ (countDifferences (a, 0, b, 0, 36000), 0);
     }
 }
+
+//==============================================================================
+namespace
+{
+/** A session played from the song's start in a host that compensates the latency: it pre-rolls,
+    feeding the song's first samples while it reports positions before the start, and reports
+    where each block's output is heard.
+
+    - `exact`: every position to the sample, in beats and samples, playing throughout; the
+      pre-roll is exactly the latency (what halcyne-render --start-beat 0 reports).
+    - `heldSamples`: as Ardour 7.3 reports to a VST3: the pre-roll starts 868 samples earlier
+      than the latency, the musical position is rounded to 1/1920 beat, and the sample position
+      stays at 0 until the song's start (no sample before it).
+    - `framesOnly`: as Ardour 7.3 tells an LV2: the same pre-roll, frames only (no beats), and
+      not playing until the song's start.
+
+    Ardour splits its 1024-sample cycles where the input reaches the song's start and where the
+    transport starts. */
+class PreRollingHost : public juce::AudioPlayHead
+{
+public:
+    enum class Style { exact, heldSamples, framesOnly };
+
+    PreRollingHost (Style s, double tempo, int latencySamples) : style (s), bpm (tempo), latency (latencySamples) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        const auto beats = (double) heard * bpm / (60.0 * sampleRate);
+
+        switch (style)
+        {
+            case Style::exact:
+                info.setIsPlaying (true);
+                info.setPpqPosition (beats);
+                info.setTimeInSamples (heard);
+                break;
+            case Style::heldSamples:
+                info.setIsPlaying (true);
+                info.setPpqPosition (std::round (beats * ticksPerBeat) / ticksPerBeat);
+                info.setTimeInSamples (std::max<juce::int64> (heard, 0));
+                break;
+            case Style::framesOnly:
+                info.setIsPlaying (heard >= 0);
+                info.setTimeInSamples (heard);
+                break;
+        }
+
+        return info;
+    }
+
+    /** Plays `song` from its start; returns what is heard from the song's start on. */
+    juce::AudioBuffer<float> play (HalcyneAudioProcessor& processor, const juce::AudioBuffer<float>& song)
+    {
+        const auto preRoll = latency + (style == Style::exact ? 0 : extraPreRollSamples);
+        const auto cycleStart = (juce::int64) -preRoll;
+        juce::AudioBuffer<float> heardSong (2, song.getNumSamples());
+        heardSong.clear();
+        juce::MidiBuffer midi;
+
+        for (heard = cycleStart; heard < song.getNumSamples();)
+        {
+            // To the end of the host's cycle, or to where the input or the transport reaches the start.
+            auto end = cycleStart + ((heard - cycleStart) / cycleSamples + 1) * cycleSamples;
+            for (const auto split : { (juce::int64) -latency, (juce::int64) 0 })
+                if (heard < split && split < end)
+                    end = split;
+
+            const auto n = (int) (end - heard);
+            juce::AudioBuffer<float> block (2, n);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto at = heard + latency + i;   // the input runs one latency ahead
+                    block.setSample (c, i, at >= 0 && at < song.getNumSamples() ? song.getSample (c, (int) at) : 0.0f);
+                }
+
+            processor.processBlock (block, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    if (heard + i >= 0 && heard + i < song.getNumSamples())
+                        heardSong.setSample (c, (int) (heard + i), block.getSample (c, i));
+
+            heard = end;
+        }
+
+        return heardSong;
+    }
+
+    static constexpr int cycleSamples = 1024;
+    static constexpr int extraPreRollSamples = 868;
+    static constexpr double ticksPerBeat = 1920.0;
+    static constexpr double sampleRate = 48000.0;
+
+private:
+    Style style;
+    double bpm;
+    int latency;
+    juce::int64 heard = 0;
+};
+
+juce::AudioBuffer<float> playFromTheStart (PreRollingHost::Style style, double bpm, const Settings& settings,
+                                           const juce::AudioBuffer<float>& song)
+{
+    HalcyneAudioProcessor processor;
+    setLayout (processor, 2, 2);
+    for (const auto& [id, value] : settings)
+        setParam (processor, id, value);
+    prepare (processor, PreRollingHost::sampleRate, PreRollingHost::cycleSamples);
+
+    PreRollingHost host (style, bpm, processor.getLatencySamples());
+    processor.setPlayHead (&host);
+    auto heard = host.play (processor, song);
+    processor.setPlayHead (nullptr);
+    return heard;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int n = from; n < to; ++n)
+            largest = std::max (largest, std::abs (a.getSample (c, n) - b.getSample (c, n)));
+    return largest;
+}
+} // namespace
+
+TEST (Session, ASessionFromTheSongsStartGatesItsFirstLatencyOnTheGridAsTheRendererDoes)
+{
+    // What the first latency after the start holds was gated during the pre-roll. The song's
+    // start is a cycle's start on a whole sample: a position rounded to a tick or a clock that
+    // ran from before the start puts that cycle (and the auto-pan's side) a sample off, at
+    // about -50 to -60 dB. After the first latency every host agrees.
+    struct Case
+    {
+        double bpm;
+        int division;
+        bool autoPan;
+    };
+
+    const Case cases[] = { { 97.0, 12, true }, { 97.0, 12, false }, { 97.0, 10, true }, { 120.0, 12, true },
+                           { 120.0, 10, true }, { 133.0, 14, true } };
+    const auto song = ones (40000);
+
+    for (const auto& c : cases)
+    {
+        const Settings settings { { "gateEnabled", 1 }, { "gateSync", 1 }, { "gateDivision", (float) c.division },
+                                  { "gateAutoPan", c.autoPan ? 1.0f : 0.0f }, { "gateSmooth", 10 } };
+        const auto reference = playFromTheStart (PreRollingHost::Style::exact, c.bpm, settings, song);
+        const auto latency = 1932;
+
+        for (const auto style : { PreRollingHost::Style::heldSamples, PreRollingHost::Style::framesOnly })
+        {
+            SCOPED_TRACE (testing::Message() << c.bpm << " BPM, division " << c.division << (c.autoPan ? ", auto-pan" : "")
+                                             << (style == PreRollingHost::Style::heldSamples ? ", held samples" : ", frames only"));
+            const auto session = playFromTheStart (style, c.bpm, settings, song);
+            constexpr float hundredDecibelsDown = 1.0e-5f;
+            EXPECT_LE (largestDifference (reference, session, 0, latency), hundredDecibelsDown) << "in the first latency";
+            EXPECT_LE (largestDifference (reference, session, latency, song.getNumSamples()), hundredDecibelsDown) << "after it";
+        }
+    }
+}

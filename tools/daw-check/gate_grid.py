@@ -3,7 +3,8 @@
 
 usage: gate_grid.py [CASE ...]
 
-A sustained stereo input (a 1 kHz sine at -6 dBFS, 8 s) through the gate at 1/16, 120 BPM, rendered
+A sustained stereo input (a 1 kHz sine at -6 dBFS, 8 s) through the gate at 1/16, 120 BPM (the "_97"
+cases at 97 BPM, where neither a beat nor the latency is a whole number of the grid's samples), rendered
 by Ardour from a start position and by halcyne-render over the same stretch of input with
 --start-beat at the same beat. Prints the lag between the two, the largest difference at lag 0 in dB
 re the peak, and where the gate first opens in each (samples into the render, modulo one 1/16).
@@ -24,7 +25,6 @@ URI = "https://vexa-production.audio/plugins/halcyne"
 VST3 = os.environ.get("HALCYNE_VST3", os.path.expanduser("~/.vst3/Halcyne.vst3"))
 os.environ["PATH"] = os.environ.get("HALCYNE_BIN", os.path.expanduser("~/.local/bin")) + ":" + os.environ["PATH"]
 RATE, BPM, SECONDS = 48000, 120, 8.0
-SIXTEENTH = int(RATE * 60 / BPM / 4)   # 6000 samples
 LATENCY = 1932                          # the plug-in's, at 48 kHz
 
 GATE = dict(gateEnabled=1, delayEnabled=0, reverbEnabled=0, shimmerEnabled=0)
@@ -33,9 +33,24 @@ CASES = {
     "from_bar3": dict(start=4.0, set=GATE),                        # bar 3 = beat 8 = 4 s at 120 BPM
     "from_offbeat": dict(start=1.3, set=GATE),                     # not on the grid at all
     "autopan_dotted": dict(start=0.0, set=dict(GATE, gateAutoPan=1, gateDivision=10)),   # 1/8 dotted
+    "autopan": dict(start=0.0, set=dict(GATE, gateAutoPan=1)),
     "loop_bars2_3": dict(start=2.0, loop=(2.0, 6.0, 3), set=GATE),  # bars 2-3, three passes
     "loop_offgrid": dict(start=2.3, loop=(2.3, 4.45, 3), set=GATE),  # neither end on the 1/16 grid
+    # 97 BPM: a 1/16 is 7422.68 samples, the latency 0.26 of one, and a beat no whole number of samples
+    "from_start_97": dict(bpm=97, start=0.0, set=GATE),
+    "from_bar3_97": dict(bpm=97, start=4.95, set=GATE),                  # just past bar 3 (4.948 s)
+    "autopan_97": dict(bpm=97, start=0.0, set=dict(GATE, gateAutoPan=1)),
+    "autopan_dotted_97": dict(bpm=97, start=0.0, set=dict(GATE, gateAutoPan=1, gateDivision=10)),
+    "autopan_offbeat_97": dict(bpm=97, start=1.3, set=dict(GATE, gateAutoPan=1)),
 }
+
+
+def bpm_of(case):
+    return case.get("bpm", BPM)
+
+
+def sixteenth(case):
+    return int(RATE * 60 / bpm_of(case) / 4)   # 6000 samples at 120 BPM
 
 
 def write_wav(path, x):
@@ -112,7 +127,7 @@ def run_loop(name, case, inp, ref_path):
     s, e, npass = case["loop"]
     s0, e0 = int(round(s * RATE)), int(round(e * RATE))
     for fmt in ("lv2", "vst3"):
-        out = ardour_render(name, case, fmt, inp, [f"@bpm={BPM}", f"@loop={s}:{e}:{npass}"])
+        out = ardour_render(name, case, fmt, inp, [f"@bpm={bpm_of(case)}", f"@loop={s}:{e}:{npass}"])
         if out is None:
             continue
         passes, calls = loop_passes(rd(out), out + ".calls", s0, e0)
@@ -132,7 +147,7 @@ def run_loop(name, case, inp, ref_path):
             summary = [l for l in cmp.splitlines() if l.startswith("SUMMARY")]
             lag = summary[0].split("|")[2] if summary else "?"
             op = first_opening(got)
-            print(f"{name}/{fmt}/pass{k + 1}: from {offset}; opens at {op} (mod 1/16: {[o % SIXTEENTH for o in op]}); "
+            print(f"{name}/{fmt}/pass{k + 1}: from {offset}; opens at {op} (mod 1/16: {[o % sixteenth(case) for o in op]}); "
                   f"lag {lag}; max difference at lag 0: {db:.1f} dB re peak"
                   f"{'' if not len(over) else f', first above -100 dB at {over[0]}, last at {over[-1]}'}; "
                   f"{'PASS' if db <= -100 else 'FAIL'}"
@@ -153,7 +168,8 @@ def run(name, case):
     part = f"{D}/grid/in_{name}.wav"
     write_wav(part, rd(inp)[s0:])
     hr = f"{D}/grid/hr_{name}.wav"
-    cmd = ["halcyne-render", "--in", part, "--out", hr, "--bpm", str(BPM), "--start-beat", repr(start * BPM / 60),
+    bpm = bpm_of(case)
+    cmd = ["halcyne-render", "--in", part, "--out", hr, "--bpm", str(bpm), "--start-beat", repr(start * bpm / 60),
            "--block", "1024", "--quiet"]
     for k, v in case["set"].items():
         cmd += ["--set", f"{k}={v}"]
@@ -163,22 +179,27 @@ def run(name, case):
     if case.get("loop"):
         return run_loop(name, case, inp, hr)
     ref = rd(hr)
-    print(f"{name}: renderer opens at {first_opening(ref)} (mod 1/16: {[o % SIXTEENTH for o in first_opening(ref)]})")
+    print(f"{name}: renderer opens at {first_opening(ref)} (mod 1/16: {[o % sixteenth(case) for o in first_opening(ref)]})")
     for fmt in ("lv2", "vst3"):
-        out = ardour_render(name, case, fmt, inp, [f"@bpm={BPM}", f"@start={start}"])
+        out = ardour_render(name, case, fmt, inp, [f"@bpm={bpm_of(case)}", f"@start={start}"])
         if out is None:
             continue
         got = rd(out)
         n = min(len(got), len(ref))
-        d = np.abs(got[:n] - ref[:n]).max()
+        diff = np.abs(got[:n] - ref[:n]).max(axis=1)
+        d = diff.max()
         peak = np.abs(ref).max()
+
+        def in_db(x):
+            return -999.0 if x == 0 else 20 * np.log10(x / peak)
         cmp = subprocess.run([f"{HERE}/compare.py", hr, out, "--label", f"{name}/{fmt}"], capture_output=True, text=True).stdout
         summary = [l for l in cmp.splitlines() if l.startswith("SUMMARY")]
         lag = summary[0].split("|")[2] if summary else "?"
         db = -999.0 if d == 0 else 20 * np.log10(d / peak)
         op = first_opening(got)
-        print(f"{name}/{fmt}: opens at {op} (mod 1/16: {[o % SIXTEENTH for o in op]}); lag {lag}; "
-              f"max difference at lag 0: {db:.1f} dB re peak; {'PASS' if db <= -100 else 'FAIL'}", flush=True)
+        print(f"{name}/{fmt}: opens at {op} (mod 1/16: {[o % sixteenth(case) for o in op]}); lag {lag}; "
+              f"max difference at lag 0: {db:.1f} dB re peak (first latency {in_db(diff[:LATENCY].max()):.1f}, "
+              f"after {in_db(diff[LATENCY:].max()):.1f}); {'PASS' if db <= -100 else 'FAIL'}", flush=True)
 
 
 if __name__ == "__main__":

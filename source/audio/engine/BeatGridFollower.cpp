@@ -13,7 +13,7 @@ void BeatGridFollower::reset() noexcept
 }
 
 std::optional<BeatGridFollower::Reading> BeatGridFollower::follow (const HostTransport& transport, double beatsPerSample,
-                                                                   int numSamples) noexcept
+                                                                   int numSamples, int latencySamples) noexcept
 {
     const auto musical = transport.beatPosition.has_value() && std::isfinite (*transport.beatPosition)
                              ? transport.beatPosition : std::nullopt;
@@ -24,9 +24,17 @@ std::optional<BeatGridFollower::Reading> BeatGridFollower::follow (const HostTra
     double beats;
     bool exact;
 
+    const auto latencyBeats = latencySamples * beatsPerSample;
+
     if (musical.has_value() && counted.has_value() && std::abs (*musical - *counted) <= hostRoundingBeats)
     {
         beats = *counted;
+        exact = true;
+    }
+    else if (musical.has_value() && counted.has_value()
+             && std::abs (*musical - (*counted - latencyBeats)) <= heldPositionRoundingBeats)
+    {
+        beats = *counted - latencyBeats;   // the pre-roll's input reaches the held position here
         exact = true;
     }
     else if (musical.has_value())
@@ -56,11 +64,19 @@ std::optional<BeatGridFollower::Reading> BeatGridFollower::follow (const HostTra
     if (realign)
         alignedExactly = exact;
 
+    // A rounded position that rolls on from one known to the sample tells nothing new: the count
+    // goes on from the known one, and the transport does not seem to jump when it is exact again.
+    if (! realign && rolledOn && ! exact && alignedExactly)
+    {
+        beats = rollingNextBeats;
+        exact = true;
+    }
+
     known = true;
     wasPlaying = transport.isPlaying;
     lastBeats = beats;
     rollingNextBeats = beats + numSamples * beatsPerSample;
-    return Reading { beats, realign };
+    return Reading { beats, realign, exact };
 }
 
 } // namespace halcyne

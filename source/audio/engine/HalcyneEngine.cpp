@@ -147,7 +147,7 @@ void HalcyneEngine::followTransport (const EngineSettings& settings, const HostT
     // changes. In between it advances on its own.
     gateLoopWrapSample = -1;
 
-    if (const auto reading = beatGrid.follow (transport, beatsPerSample, numSamples))
+    if (const auto reading = beatGrid.follow (transport, beatsPerSample, numSamples, latencySamples))
     {
         auto gateBeats = reading->heardBeats + gateLeadSamples (settings.order) * beatsPerSample;
 
@@ -161,6 +161,8 @@ void HalcyneEngine::followTransport (const EngineSettings& settings, const HostT
 
         if (reading->realign || gridChanged)
             gate.alignToBeat (gateBeats, 60.0 / lastBpm);
+        else if (reading->exact)
+            gate.settleOnBeat (gateBeats, 60.0 / lastBpm);
 
         if (beforeLoopEnd)
         {

@@ -33,6 +33,10 @@ namespace
     constexpr int normUpdateSamples = 4;
 
     constexpr float sqrt2 = 1.41421354f;
+
+    /** How near a cycle's start a grid position counts as on it: rounding of a double, far below
+        a sample at any cycle the gate runs. */
+    constexpr double sameGridPlaceCycles = 1.0e-9;
 }
 
 double RhythmGate::cycleSeconds (double beatSeconds) const noexcept
@@ -187,12 +191,37 @@ void RhythmGate::startChopFade() noexcept
     chopFade.setTarget (1.0f);
 }
 
+double RhythmGate::gridCyclesAt (double beatPosition) const noexcept
+{
+    const auto cycles = beatPosition / NoteDivision::beats (settings.noteValueIndex, settings.noteModifier);
+    const auto nearestStart = std::round (cycles);
+    return std::abs (cycles - nearestStart) <= sameGridPlaceCycles ? nearestStart : cycles;
+}
+
 void RhythmGate::alignToBeat (double beatPosition, double beatSeconds) noexcept
 {
     if (! settings.sync || ! std::isfinite (beatPosition))
         return;
 
-    const auto cycles = beatPosition / NoteDivision::beats (settings.noteValueIndex, settings.noteModifier);
+    placeOnGrid (gridCyclesAt (beatPosition), beatSeconds);
+}
+
+void RhythmGate::settleOnBeat (double beatPosition, double beatSeconds) noexcept
+{
+    if (! settings.sync || ! std::isfinite (beatPosition))
+        return;
+
+    const auto cycles = gridCyclesAt (beatPosition);
+    const bool cycleStartsHere = cycles == std::floor (cycles);
+    const bool clockJustShort = phase >= 1.0 - sameGridPlaceCycles
+                             && (cycleCount & 1) != (int) (static_cast<long long> (cycles) & 1);
+
+    if (cycleStartsHere && clockJustShort)
+        placeOnGrid (cycles, beatSeconds);
+}
+
+void RhythmGate::placeOnGrid (double cycles, double beatSeconds) noexcept
+{
     const auto wholeCycles = std::floor (cycles);
     phase = cycles - wholeCycles;
     cycleCount = (int) (static_cast<long long> (wholeCycles) & 1);   // only the parity matters

@@ -48,6 +48,12 @@ public:
         A free-running gate keeps its own time. */
     void alignToBeat (double beatPosition, double beatSeconds) noexcept;
 
+    /** At a position the host gives to the sample, while the gate keeps its own time: where a cycle
+        starts on the block's first sample, the running sum of the gate's clock may stop a hair short
+        of it, and the cycle (with the auto-pan's side) would turn a sample late. The grid then puts
+        the gate on the cycle's start; anywhere else the gate's own time stands. */
+    void settleOnBeat (double beatPosition, double beatSeconds) noexcept;
+
 private:
     /** The chop's pulse width and edge length, both in cycles. */
     struct ChopShape
@@ -57,6 +63,13 @@ private:
 
     /** Cycle length in seconds for the current settings. */
     double cycleSeconds (double beatSeconds) const noexcept;
+
+    /** Whole cycles of the synced grid at a position in quarter notes; within rounding of a cycle's
+        start, exactly that start. */
+    double gridCyclesAt (double beatPosition) const noexcept;
+
+    /** Puts the phase, the cycle's parity and the pan where the grid says for a position in cycles. */
+    void placeOnGrid (double cycles, double beatSeconds) noexcept;
 
     /** Everything about the level's course through a cycle that follows from the settings. */
     struct Shape
