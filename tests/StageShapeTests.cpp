@@ -222,7 +222,7 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 {
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < blockSize; ++n)
-            if (! (a.getSample (c, n) == b.getSample (c, n)))
+            if (! exactlyEqual (a.getSample (c, n), b.getSample (c, n)))
                 return false;
     return true;
 }

@@ -322,7 +322,11 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryBankByName)
 TEST_P (HostedPlugin, TheEditorOpensPaintsAndClosesRepeatedly)
 {
     const juce::String formatName (GetParam());
-    juce::Desktop::getInstance().getDisplays();   // connects to the X server, so that its errors can be waved through
+
+    // Asking for the displays connects to the X server, so that its errors can be waved through.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display: run under xvfb-run";
+
     halcyne::test::ignoreXServerErrors();
 
     // No size chosen by an earlier test: the editor opens at 100 %.

@@ -70,10 +70,12 @@ juce::String writeList()
        << "(an LV2 host's preset menu, a VST3 host's program list). \"Default\" sets every parameter to\n"
        << "its default with every stage switched off; a new instance of the plug-in starts there.\n\n"
        << "The presets are tuned at 120 BPM; the synchronised ones follow the host's tempo. Each one\n"
-       << "keeps the level of the dry signal within 3 dB and its peaks below -0.3 dBFS for material\n"
-       << "peaking at -6 dBFS, and falls silent within the plug-in's stated tail of 12 seconds unless\n"
-       << "its description says it is endless. *Stages* lists the stages a preset switches on, in the\n"
-       << "order the sound passes them.\n\n";
+       << "keeps the integrated loudness (ITU-R BS.1770-4) of the dry signal within 3 LU and its true\n"
+       << "peaks below -0.3 dBTP for material peaking at -6 dBFS (a mixed phrase, a drum loop and a\n"
+       << "held chord), and falls silent within the plug-in's stated tail of 12 seconds unless its\n"
+       << "description says it is endless; an endless one holds its level within 3 dB. A note value\n"
+       << "or a time in a description is what the preset measures. *Stages* lists the stages a preset\n"
+       << "switches on, in the order the sound passes them.\n\n";
 
     juce::StringArray links;
     for (const auto& c : categories)

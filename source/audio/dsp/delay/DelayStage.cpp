@@ -1,4 +1,5 @@
 #include "dsp/delay/DelayStage.h"
+#include "dsp/primitives/ExactlyEqual.h"
 #include "dsp/EqualPower.h"
 #include "dsp/NoteDivision.h"
 
@@ -168,10 +169,10 @@ void DelayStage::processSamples (const AudioBlock& block, double targetSeconds, 
     {
         if constexpr (moving)
         {
-            if (const auto next = mix.next(); next != m)
+            if (const auto next = mix.next(); ! exactlyEqual (next, m))
                 gains = EqualPower::gainsFor (m = next);
 
-            if (const auto next = saturation.next(); next != s)
+            if (const auto next = saturation.next(); ! exactlyEqual (next, s))
                 drive = 1.0f + driveRange * (s = next);
 
             if (highCutHz.isRamping() || lowCutHz.isRamping())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspPrimitives.h"
+#include "dsp/NoteDivision.h"
 #include "dsp/SilenceWatch.h"
 #include "dsp/StageShape.h"
 
@@ -12,7 +13,7 @@ struct DelaySettings
 {
     bool enabled = false;
     bool sync = true;
-    int noteValueIndex = 4;
+    int noteValueIndex = NoteDivision::sixteenth;
     int noteModifier = 0;
     float timeMs = 350.0f;
     float feedback = 0.35f;     // 0…1

@@ -143,8 +143,9 @@ void RhythmGate::snapShares() noexcept
 void RhythmGate::applySettings (const Settings& newSettings) noexcept
 {
     const bool shapesChanged = newSettings.sineShape != settings.sineShape || newSettings.gated != settings.gated;
-    const bool chopChanged = newSettings.depth != settings.depth || newSettings.smooth != settings.smooth
-                          || newSettings.pulseWidth != settings.pulseWidth;
+    const bool chopChanged = ! exactlyEqual (newSettings.depth, settings.depth)
+                          || ! exactlyEqual (newSettings.smooth, settings.smooth)
+                          || ! exactlyEqual (newSettings.pulseWidth, settings.pulseWidth);
     settings = newSettings;
 
     if (snapRamps)
@@ -212,7 +213,7 @@ void RhythmGate::settleOnBeat (double beatPosition, double beatSeconds) noexcept
         return;
 
     const auto cycles = gridCyclesAt (beatPosition);
-    const bool cycleStartsHere = cycles == std::floor (cycles);
+    const bool cycleStartsHere = exactlyEqual (cycles, std::floor (cycles));
     const bool clockJustShort = phase >= 1.0 - sameGridPlaceCycles
                              && (cycleCount & 1) != (int) (static_cast<long long> (cycles) & 1);
 
@@ -231,7 +232,7 @@ void RhythmGate::placeOnGrid (double cycles, double beatSeconds) noexcept
     // then moves the same way.
     const auto side = panTarget (true);
 
-    if (side == 0.0f)
+    if (exactlyEqual (side, 0.0f))
     {
         pan = 0.0f;
         return;
@@ -287,7 +288,8 @@ void RhythmGate::process (const AudioBlock& block, const BlockContext& context) 
         const auto newDepth = depth.next();
         const auto newSine = sineShare.next(), newChop = chopShare.next();
         fadingFromWeight = 1.0f - chopFade.next();
-        normsAreStale = normsAreStale || newDepth != shape.depth || newSine != shape.sine || newChop != shape.gated;
+        normsAreStale = normsAreStale || ! exactlyEqual (newDepth, shape.depth) || ! exactlyEqual (newSine, shape.sine)
+                     || ! exactlyEqual (newChop, shape.gated);
         const bool renorm = (++samplesSinceNorm >= normUpdateSamples || ! shapeIsMoving()) && normsAreStale;
 
         shape = chopFor (newDepth, chopTo.smooth, chopTo.pulseWidth);
@@ -334,7 +336,7 @@ void RhythmGate::processSamples (const AudioBlock& block, int from, int to, doub
         pan = panCoeff * pan + (1.0f - panCoeff) * target;
 
         // Auto-pan switched off glides back to the centre, where the pan law gives 1 on both sides.
-        if (R != nullptr && (settings.autoPan || pan != 0.0f))
+        if (R != nullptr && (settings.autoPan || ! exactlyEqual (pan, 0.0f)))
         {
             const auto theta = (0.5f * pan + 0.5f) * juce::MathConstants<float>::halfPi;
             L[n] = L[n] * g * sqrt2 * std::cos (theta);
