@@ -233,12 +233,14 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
     const auto C = buffer.getNumChannels();
     const auto N = buffer.getNumSamples();
 
-    // Input gain.
+    // Input gain. The channels are looked up once: the samples cannot alias them then.
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
     for (int n = 0; n < N; ++n)
     {
         const auto g = inputGain.getNextValue();
         for (int c = 0; c < C; ++c)
-            buffer.getWritePointer (c)[n] *= g;
+            channels[c][n] *= g;
     }
 
     // The dry copy, aligned with the latency.
@@ -285,17 +287,15 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
         orderChange.blendOutput (buffer.getArrayOfWritePointers(), dryBuffer.getArrayOfReadPointers(), C, N);
 
     // Master section: linear wet/dry crossfade, then the output gain on both.
+    const auto* const* dry = dryBuffer.getArrayOfReadPointers();
+
     for (int n = 0; n < N; ++n)
     {
         const auto g = outputGain.getNextValue();
         const auto m = masterMix.getNextValue();
 
         for (int c = 0; c < C; ++c)
-        {
-            auto* y = buffer.getWritePointer (c);
-            const auto d = dryBuffer.getReadPointer (c)[n];
-            y[n] = (y[n] * m + d * (1.0f - m)) * g;
-        }
+            channels[c][n] = (channels[c][n] * m + dry[c][n] * (1.0f - m)) * g;
     }
 }
 

@@ -90,7 +90,7 @@ float RhythmGate::shapeGain (float phi, const Shape& s) const noexcept
     float g = 1.0f;
 
     if (s.sine > 0.0f)
-        g = 1.0f - s.sine * s.depth * (1.0f + std::cos (juce::MathConstants<float>::twoPi * phi)) / 2.0f;
+        g = 1.0f - s.sineDepth * (1.0f + std::cos (juce::MathConstants<float>::twoPi * phi)) / 2.0f;
 
     if (s.gated > 0.0f)
     {
@@ -107,7 +107,7 @@ float RhythmGate::shapeGain (float phi, const Shape& s) const noexcept
             e = 1.0f;
 
         const auto eLimited = juce::jlimit (0.0f, 1.0f, e);
-        g = g * (1.0f - s.gated * s.depth * (1.0f - eLimited));
+        g = g * (1.0f - s.chopDepth * (1.0f - eLimited));
     }
 
     return g;

@@ -80,6 +80,7 @@ private:
         ChopShape chop {};
         float norm = 1.0f;   // loudness compensation
         float sine = 0.0f, gated = 1.0f;   // how far the sine dip and the chop are switched on, 0…1
+        float sineDepth = 0.0f, chopDepth = 1.0f;   // the depth each of them works with
     };
 
     /** The smooth and pulse width a chop is made from. */
@@ -93,7 +94,13 @@ private:
     };
 
     Shape shapeFor (float depth, float smooth, float pulseWidth) const noexcept;
-    void takeShares (Shape& s) const noexcept { s.sine = sineShare.getCurrent(); s.gated = chopShare.getCurrent(); }
+    void takeShares (Shape& s) const noexcept
+    {
+        s.sine = sineShare.getCurrent();
+        s.gated = chopShare.getCurrent();
+        s.sineDepth = s.sine * s.depth;
+        s.chopDepth = s.gated * s.depth;
+    }
     static Shape chopFor (float depth, float smooth, float pulseWidth) noexcept;
     float loudnessNormFor (const Shape& s) const noexcept;
     float shapeGain (float phi, const Shape& s) const noexcept;
