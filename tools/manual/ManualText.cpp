@@ -18,6 +18,7 @@
 #include <charconv>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace halcyne::manual
 {
@@ -499,6 +500,29 @@ namespace
         md << "\nWhile bypassed, the stages stand still; releasing bypass carries on from where they were.\n\n";
     }
 
+    juce::String percentText (double fraction) { return juce::String (juce::roundToInt (fraction * 100.0)) + " %"; }
+
+    /** How a change reaches the sound, in the manual's words, from a parameter's glide. */
+    juce::String glideText (const ParameterGlide& glide)
+    {
+        juce::String text;
+
+        switch (glide.shape)
+        {
+            case GlideShape::line:        text << "in a straight line over " << ms (glide.seconds); break;
+            case GlideShape::exponential: text << "with a time constant of " << ms (glide.seconds); break;
+            case GlideShape::cycleShare:  text << "over " << percentText (glide.cycles) << " of a cycle, at least "
+                                               << ms (glide.seconds); break;
+            case GlideShape::crossfade:   text << "crossfades over " << ms (glide.seconds); break;
+            case GlideShape::atOnce:      text << "at the next block"; break;
+        }
+
+        if (glide.note != nullptr)
+            text << (glide.shape == GlideShape::atOnce ? ": " : "; ") << glide.note;
+
+        return text;
+    }
+
     void writeAutomation (juce::String& md)
     {
         md << "## Automation\n\n"
@@ -506,30 +530,33 @@ namespace
            << "new value within the block, sample by sample, instead of jumping once a block. How long each\n"
            << "takes:\n\n"
            << "| Controls | A change reaches the sound |\n"
-           << "|---|---|\n"
-           << "| Input Gain, Output Gain, Master Mix | in a straight line over " << ms (HalcyneEngine::gainRampSeconds) << " |\n"
-           << "| Shimmer Mix | in a straight line over " << ms (SpaceStage::shimmerMixRampSeconds) << " |\n"
-           << "| Gate Depth, Gate Smooth, Gate Pulse Width | in a straight line over " << ms (RhythmGate::shapeRampSeconds) << " |\n"
-           << "| Gate Rate, Gate Division | at once: the cycle speeds up or slows down from where it is (with the transport playing, a new division lands on the beat grid) |\n"
-           << "| Auto-Pan Amount | through the pan's own glide, 12 % of a cycle (at least 5 ms) |\n"
-           << "| Delay Mix, Delay Feedback, Tape Saturation | in a straight line over " << ms (DelayStage::mixRampSeconds) << " |\n"
-           << "| Delay High Cut, Delay Low Cut | in a straight line over " << ms (DelayStage::cutoffRampSeconds) << " |\n"
-           << "| Wow & Flutter | in a straight line over " << ms (DelayStage::wowFlutterRampSeconds) << " |\n"
-           << "| Delay Time, Delay Division | through the time's glide (a 50 ms time constant), which bends the echoes' pitch like tape |\n"
-           << "| Reverb Mix | in a straight line over " << ms (ReverbStage::mixRampSeconds) << " |\n"
-           << "| Reverb Size, Decay, Damping, Pre-Delay, Modulation | in a straight line over " << ms (ReverbStage::roomRampSeconds)
-           << "; size and pre-delay move the room's reads, which bends the tail's pitch while they glide |\n"
-           << "| Shimmer Amount, Character, Space, Air | in a straight line over " << ms (ShimmerStage::settingsRampSeconds)
-           << "; space moves the rooms' reads like the reverb's size |\n"
-           << "| Gate, Delay, Reverb and Shimmer switches | a crossfade over " << ms (StageRunner::switchFadeSeconds)
-           << " between the sound with and without the stage (what the stage hears fades with it) |\n"
-           << "| Gate Sine, Gate Chop | the shape turns over in a straight line over " << ms (RhythmGate::shapeRampSeconds) << " |\n"
-           << "| Gate Auto-Pan | through the pan's own glide, out from the centre and back to it |\n"
-           << "| Tape Delay Mode, Delay Ping-Pong | a crossfade of the tape's colour and the echoes' routing over "
-           << ms (DelayStage::switchRampSeconds) << "; wow and flutter glide in over " << ms (DelayStage::wowFlutterRampSeconds) << " |\n"
-           << "| Gate Sync, Delay Sync | as the rate or time they switch to: at once for the gate, through the time's glide for the delay |\n"
-           << "| Bypass | a crossfade over " << ms (HalcyneEngine::bypassFadeSeconds) << " |\n\n"
-           << "A stage switched off fades out with its tail: the echoes of a delay and the tail of a reverb\n"
+           << "|---|---|\n";
+
+        // Section by section, the controls whose changes reach the sound alike share a line.
+        const auto& table = parameterTable();
+        std::vector<bool> written (table.size(), false);
+
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            if (written[i])
+                continue;
+
+            const auto text = glideText (table[i].glide);
+            juce::StringArray names;
+
+            for (size_t j = i; j < table.size(); ++j)
+            {
+                if (! written[j] && table[j].section == table[i].section && glideText (table[j].glide) == text)
+                {
+                    names.add (table[j].name);
+                    written[j] = true;
+                }
+            }
+
+            md << "| " << names.joinIntoString (", ") << " | " << text << " |\n";
+        }
+
+        md << "\nA stage switched off fades out with its tail: the echoes of a delay and the tail of a reverb\n"
            << "or shimmer end with the fade rather than ring on, and the stage starts afresh, with nothing\n"
            << "of the old tail, when it is switched on again. Switching from the reverb to the shimmer\n"
            << "(or back) is one crossfade: the one fades out while the other fades in.\n\n"

@@ -47,6 +47,8 @@ public:
     double targetSeconds (double beatSeconds) const noexcept;
 
     /** How long the continuous settings take to reach a new value (the time glides on its own). */
+    /** Time constant of the glide that follows a new delay time (a tape-like pitch bend). */
+    static constexpr double timeGlideSeconds = 0.05;
     static constexpr double mixRampSeconds = 0.02;
     static constexpr double feedbackRampSeconds = 0.02;
     static constexpr double saturationRampSeconds = 0.02;

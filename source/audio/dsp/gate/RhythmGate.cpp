@@ -1,5 +1,7 @@
 #include "dsp/gate/RhythmGate.h"
 #include "dsp/NoteDivision.h"
+#include "dsp/primitives/ExpAndLog.h"
+#include "dsp/primitives/FastSine.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,9 +27,6 @@ namespace
     constexpr int loudnessPoints = 256;
     constexpr float quietestShapeRms = 0.1f;
 
-    /** The pan glides over 12 % of a cycle, never faster than 5 ms. */
-    constexpr double panGlideCycles = 0.12;
-    constexpr double fastestPanGlideSeconds = 0.005;
 
     /** While the shape ramps, its loudness compensation is worked out afresh this often. */
     constexpr int normUpdateSamples = 4;
@@ -90,7 +89,7 @@ float RhythmGate::shapeGain (float phi, const Shape& s) const noexcept
     float g = 1.0f;
 
     if (s.sine > 0.0f)
-        g = 1.0f - s.sineDepth * (1.0f + std::cos (juce::MathConstants<float>::twoPi * phi)) / 2.0f;
+        g = 1.0f - s.sineDepth * (1.0f + cosineOfTurn (phi)) / 2.0f;
 
     if (s.gated > 0.0f)
     {
@@ -242,14 +241,14 @@ void RhythmGate::placeOnGrid (double cycles, double beatSeconds) noexcept
     // with c the glide's own coefficient and N the cycle's length in samples.
     const auto T = cycleSeconds (beatSeconds);
     const auto c = (double) panGlideCoefficient (T);
-    const auto wholeCycle = std::pow (c, T * sampleRate);
+    const auto wholeCycle = exponential (T * sampleRate * naturalLog (c));
     const auto atCycleStart = -side * (1.0 - wholeCycle) / (1.0 + wholeCycle);
-    pan = (float) (side + (atCycleStart - side) * std::pow (c, phase * T * sampleRate));
+    pan = (float) (side + (atCycleStart - side) * exponential (phase * T * sampleRate * naturalLog (c)));
 }
 
 float RhythmGate::panGlideCoefficient (double cycleSeconds) const noexcept
 {
-    return (float) std::exp (-1.0 / (std::max (panGlideCycles * cycleSeconds, fastestPanGlideSeconds) * sampleRate));
+    return (float) exponential (-1.0 / (std::max (panGlideCycles * cycleSeconds, fastestPanGlideSeconds) * sampleRate));
 }
 
 float RhythmGate::panTarget (bool stereo) const noexcept
@@ -339,8 +338,9 @@ void RhythmGate::processSamples (const AudioBlock& block, int from, int to, doub
         if (R != nullptr && (settings.autoPan || ! exactlyEqual (pan, 0.0f)))
         {
             const auto theta = (0.5f * pan + 0.5f) * juce::MathConstants<float>::halfPi;
-            L[n] = L[n] * g * sqrt2 * std::cos (theta);
-            R[n] = R[n] * g * sqrt2 * std::sin (theta);
+            const auto sides = quarterTurnSineAndCosine (theta);
+            L[n] = L[n] * g * sqrt2 * sides.cosine;
+            R[n] = R[n] * g * sqrt2 * sides.sine;
         }
         else if (R != nullptr)
         {

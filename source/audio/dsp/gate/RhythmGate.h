@@ -37,6 +37,10 @@ public:
         new smooth or pulse width, and how long the sine and chop switches take to turn over. */
     static constexpr double shapeRampSeconds = 0.05;
 
+    /** The auto-pan glides to a new side over 12 % of a cycle, never faster than 5 ms. */
+    static constexpr double panGlideCycles = 0.12;
+    static constexpr double fastestPanGlideSeconds = 0.005;
+
     void prepare (double sampleRate, int maxBlockSize) noexcept;
     void reset() noexcept;
     void applySettings (const Settings& newSettings) noexcept;
