@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -539,4 +540,11 @@ TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
 
 INSTANTIATE_TEST_SUITE_P (OnThisCpu, EveryKernelSet, testing::ValuesIn (kernelSetsOnThisCpu()),
                           [] (const testing::TestParamInfo<const KernelSet*>& set)
-                          { return std::string (set.param->instructionSet); });
+                          {
+                              // A test's name takes letters, digits and underscores only ("arm64+neon").
+                              auto name = std::string (set.param->instructionSet);
+                              for (auto& c : name)
+                                  if (! std::isalnum ((unsigned char) c))
+                                      c = '_';
+                              return name;
+                          });

@@ -1,6 +1,6 @@
 #include "params/ParameterTable.h"
 
-#include "params/Parameters.h"
+#include "params/ParameterIds.h"
 #include "dsp/NoteDivision.h"
 #include "engine/EngineSettings.h"
 #include "engine/HalcyneEngine.h"

@@ -1,5 +1,7 @@
 #include "dsp/gate/RhythmGate.h"
 #include "dsp/NoteDivision.h"
+#include "dsp/primitives/ExpAndLog.h"
+#include "dsp/primitives/FastSine.h"
 
 #include <juce_core/juce_core.h>
 
@@ -86,7 +88,7 @@ float RhythmGate::shapeGain (float phi, const Shape& s) const noexcept
     float g = 1.0f;
 
     if (settings.sineShape)
-        g = 1.0f - s.depth * (1.0f + std::cos (juce::MathConstants<float>::twoPi * phi)) / 2.0f;
+        g = 1.0f - s.depth * (1.0f + cosineOfTurn (phi)) / 2.0f;
 
     if (settings.gated)
     {
@@ -224,14 +226,14 @@ void RhythmGate::placeOnGrid (double cycles, double beatSeconds) noexcept
     // with c the glide's own coefficient and N the cycle's length in samples.
     const auto T = cycleSeconds (beatSeconds);
     const auto c = (double) panGlideCoefficient (T);
-    const auto wholeCycle = std::pow (c, T * sampleRate);
+    const auto wholeCycle = exponential (T * sampleRate * naturalLog (c));
     const auto atCycleStart = -side * (1.0 - wholeCycle) / (1.0 + wholeCycle);
-    pan = (float) (side + (atCycleStart - side) * std::pow (c, phase * T * sampleRate));
+    pan = (float) (side + (atCycleStart - side) * exponential (phase * T * sampleRate * naturalLog (c)));
 }
 
 float RhythmGate::panGlideCoefficient (double cycleSeconds) const noexcept
 {
-    return (float) std::exp (-1.0 / (std::max (panGlideCycles * cycleSeconds, fastestPanGlideSeconds) * sampleRate));
+    return (float) exponential (-1.0 / (std::max (panGlideCycles * cycleSeconds, fastestPanGlideSeconds) * sampleRate));
 }
 
 float RhythmGate::panTarget (bool stereo) const noexcept
@@ -313,8 +315,9 @@ void RhythmGate::processSamples (const AudioBlock& block, int from, int to, doub
         if (R != nullptr && settings.autoPan)
         {
             const auto theta = (0.5f * pan + 0.5f) * juce::MathConstants<float>::halfPi;
-            L[n] = L[n] * g * sqrt2 * std::cos (theta);
-            R[n] = R[n] * g * sqrt2 * std::sin (theta);
+            const auto sides = quarterTurnSineAndCosine (theta);
+            L[n] = L[n] * g * sqrt2 * sides.cosine;
+            R[n] = R[n] * g * sqrt2 * sides.sine;
         }
         else if (R != nullptr)
         {
