@@ -9,6 +9,9 @@
 #   arm64     the cross compiler and QEMU's user-mode emulator of scripts/check-arm64.sh and
 #             scripts/test-arm64.sh, and a deb-src entry for the machine's archive (the ARM64
 #             run builds Debian's zlib from its source package)
+#   windows   the MinGW-w64 cross compilers, zlib for them and Wine of scripts/build-windows.sh
+#             and scripts/test-windows.sh, and the deb-src entry (the Windows build cross-builds
+#             Debian's libpng and libjpeg-turbo from their source packages)
 #   package   the Debian package and its checks (scripts/package.sh)
 #   fuzz      clang and libFuzzer (scripts/fuzz.sh)
 #   smoke     clicking through the Standalone (scripts/standalone-smoke.sh)
@@ -36,6 +39,11 @@ BUILD=(
 )
 TEST=(libgtest-dev libbenchmark-dev xvfb xauth ccache)
 ARM64=(g++-aarch64-linux-gnu qemu-user dpkg-dev)
+# The MinGW compilers with the posix thread model (std::thread), zlib for them, Wine, and what
+# cross-builds the image libraries from Debian's source packages and GoogleTest from its sources.
+WINDOWS=(cmake ninja-build dpkg-dev juce-modules-source libxsimd-dev libgtest-dev python3
+         g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64
+         xvfb xauth)
 PACKAGE=(dpkg-dev help2man lintian desktop-file-utils)
 FUZZ=(clang libclang-rt-14-dev)
 SMOKE=(xvfb xauth xdotool imagemagick)
@@ -48,11 +56,12 @@ for group in "$@"; do
     build)   wanted+=("${BUILD[@]}") ;;
     test)    wanted+=("${TEST[@]}") ;;
     arm64)   wanted+=("${ARM64[@]}"); sources=1 ;;
+    windows) wanted+=("${WINDOWS[@]}"); sources=1 ;;
     package) wanted+=("${PACKAGE[@]}") ;;
     fuzz)    wanted+=("${FUZZ[@]}") ;;
     smoke)   wanted+=("${SMOKE[@]}") ;;
-    all)     wanted+=("${BUILD[@]}" "${TEST[@]}" "${ARM64[@]}" "${PACKAGE[@]}" "${FUZZ[@]}" "${SMOKE[@]}"); sources=1 ;;
-    *) echo "setup: unknown group '$group' (build, test, arm64, package, fuzz, smoke, all)" >&2; exit 2 ;;
+    all)     wanted+=("${BUILD[@]}" "${TEST[@]}" "${ARM64[@]}" "${WINDOWS[@]}" "${PACKAGE[@]}" "${FUZZ[@]}" "${SMOKE[@]}"); sources=1 ;;
+    *) echo "setup: unknown group '$group' (build, test, arm64, windows, package, fuzz, smoke, all)" >&2; exit 2 ;;
   esac
 done
 

@@ -123,6 +123,12 @@ TEST (EditorPicture, EveryStateAndTickPaintsTheRecordedPixels)
     if (! recording && JUCE_MAJOR_VERSION != recordedJuceMajor)
         GTEST_SKIP() << "the pictures were recorded with JUCE " << recordedJuceMajor;
 
+   #if JUCE_WINDOWS
+    // Text is drawn from the glyph outlines each platform's font engine gives JUCE.
+    if (! recording)
+        GTEST_SKIP() << "the pictures were recorded on Linux, whose font engine shapes the text's pixels";
+   #endif
+
     ScopedTemporaryHome home;   // no user presets or settings in the picture
     const auto folder = home.folder.getChildFile ("pictures");
     ASSERT_TRUE (folder.createDirectory().wasOk());

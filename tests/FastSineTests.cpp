@@ -18,11 +18,31 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 
-/** The library's double sine rounded to float: the correctly rounded float but for a double
-    rounding, which can be half an ulp off. */
+/** The double sine rounded to float: the correctly rounded float but for a double rounding,
+    which can be half an ulp off. The argument is folded by the nearest quarter turn first, with
+    a half pi in three parts whose products with the few turns used here are exact, so the
+    library computes on at most an eighth of a turn: there every C library is accurate, while
+    x87's fsin (Windows' runtime) loses its digits near the multiples of pi. */
+double accurateSine (double x)
+{
+    constexpr double halfPiHigh = 1.57079632673412561417e+00;   // 33 significant bits
+    constexpr double halfPiMiddle = 6.07710050630396597660e-11; // the next 33
+    constexpr double halfPiLow = 2.02226624879595063154e-21;    // the rest
+    const auto turns = std::nearbyint (x / (pi / 2));
+    const auto r = ((x - turns * halfPiHigh) - turns * halfPiMiddle) - turns * halfPiLow;
+
+    switch (((long) turns % 4 + 4) % 4)
+    {
+        case 0:  return std::sin (r);
+        case 1:  return std::cos (r);
+        case 2:  return -std::sin (r);
+        default: return -std::cos (r);
+    }
+}
+
 float referenceSine (double x)
 {
-    return (float) std::sin (x);
+    return (float) accurateSine (x);
 }
 
 struct Domain
