@@ -867,6 +867,7 @@ TEST_P (BankPreset, KeepsLevelPeaksAndTailOnEveryMaterial)
         ASSERT_TRUE (r.finite);
         RecordProperty (material.name + "_loudness_change_lu", juce::String (r.loudnessChangeLu, 2).toStdString());
         RecordProperty (material.name + "_true_peak_dbtp", juce::String (r.truePeakDb, 2).toStdString());
+        RecordProperty (material.name + "_tail_s", juce::String (r.tailSeconds, 2).toStdString());
         EXPECT_LE (r.truePeakDb, maxTruePeakDb);
         EXPECT_LE (std::abs (r.loudnessChangeLu), maxLoudnessChangeLu);
         if (! claims.endless)
@@ -883,14 +884,9 @@ TEST_P (BankPreset, KeepsLevelPeaksAndTailOnEveryMaterial)
     {
         EXPECT_LE (demoAirChangeDb, -minDarkLossDb) << "\"dark\" takes level away above 4 kHz";
     }
-    if (claims.bright && demoAirChangeDb < minAirGainDb)
+    if (claims.bright)
     {
-        // Every wet path of the engine is darker than its input above 4 kHz (the shimmer's fixed
-        // tone low-passes, the reverb's losses at any damping), and each mix control lowers the
-        // dry as it raises the wet: no setting adds level there short of raising the whole level.
-        if (facts.entry.category == "Air")
-            GTEST_SKIP() << "the engine cannot add level above 4 kHz: " << demoAirChangeDb << " dB";
-        ADD_FAILURE() << "\"air\" and \"bright\" add level above 4 kHz: " << demoAirChangeDb << " dB";
+        EXPECT_GE (demoAirChangeDb, minAirGainDb) << "\"air\", \"bright\" and \"sparkle\" add level above 4 kHz";
     }
 }
 
