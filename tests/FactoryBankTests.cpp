@@ -1010,10 +1010,13 @@ TEST (FactoryBank, NoTwoPresetsSoundAlike)
     }
 
     constexpr double contourFloorDb = -60.0;
+    // How far each pair is apart, in multiples of the twin limits: the nearest are recorded.
+    std::vector<std::pair<double, juce::String>> pairDistances;
     for (size_t a = 0; a < names.size(); ++a)
         for (size_t b = a + 1; b < names.size(); ++b)
         {
             bool apart = false;
+            double apartBy = 0.0;
             juce::String closest;
             for (size_t m = 0; m < materials().size(); ++m)
             {
@@ -1025,11 +1028,20 @@ TEST (FactoryBank, NoTwoPresetsSoundAlike)
                 const auto spectrum = rmsDifference (sa, sb, *std::max_element (sa.begin(), sa.end()) - 60.0);
                 const auto contour = rmsDifference (ra.contour, rb.contour, contourFloorDb);
                 apart |= loudness > twinLoudnessLu || spectrum > twinSpectrumDb || contour > twinContourDb;
+                apartBy = std::max ({ apartBy, loudness / twinLoudnessLu, spectrum / twinSpectrumDb, contour / twinContourDb });
                 closest << materials()[m].name << ": " << juce::String (loudness, 2) << " LU, "
                         << juce::String (spectrum, 2) << " dB, " << juce::String (contour, 2) << " dB; ";
             }
             EXPECT_TRUE (apart) << names[a] << " and " << names[b] << " sound alike (" << closest << ")";
+            pairDistances.emplace_back (apartBy, names[a] + " and " + names[b]);
         }
+
+    constexpr size_t nearestPairsRecorded = 5;
+    std::sort (pairDistances.begin(), pairDistances.end());
+    juce::String nearest;
+    for (size_t i = 0; i < std::min (nearestPairsRecorded, pairDistances.size()); ++i)
+        nearest << pairDistances[i].second << " " << juce::String (pairDistances[i].first, 2) << "; ";
+    RecordProperty ("nearest_pairs_apart_by", nearest.toStdString());
 
     if (table)
     {
