@@ -71,13 +71,13 @@ TEST_F (Accessibility, EveryParameterControlIsNamedWithItsValueAndRole)
         EXPECT_TRUE (titles.insert (title).second) << "two controls are called " << title;
         EXPECT_TRUE (handler->getDescription().isNotEmpty());
 
-        switch (place.kind)
+        switch (layout::kindOf (place))
         {
             case layout::ControlKind::knob:
                 EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider);
                 // The value as the readout under the knob shows it, units and all.
                 EXPECT_EQ (valueText (*handler), knob (place.parameterID).getReadoutLabel().getText());
-                EXPECT_TRUE (title.endsWithIgnoreCase (place.caption)) << title;
+                EXPECT_TRUE (title.endsWithIgnoreCase (layout::captionOf (place))) << title;
                 break;
 
             case layout::ControlKind::toggle:

@@ -52,7 +52,7 @@ const PictureCase pictureCases[] = {
       "--set delayEnabled=1 --set delaySync=0 --set delayTimeMs=90 --set delayFeedback=100 "
       "--set delayMix=100 --ticks 23 --level 0.8", 0x9205fb068e2a7d75ull },
     { "shimmer at 22, 2 ticks", "--set shimmerEnabled=1 --set shimmerAmount=22 --ticks 2", 0x3074341b905aa560ull },
-    { "shimmer at 30, 7 ticks at level 0.5", "--set shimmerEnabled=1 --set shimmerAmount=30 --ticks 7 --level 0.5", 0xbf99ebbeb2fc7d1dull },
+    { "shimmer at 30, 7 ticks at level 0.5", "--set shimmerEnabled=1 --set shimmerAmount=30 --ticks 7 --level 0.5", 0xbb9e5ec61b1a9e2cull },
     { "shimmer at 100, 50 ticks at full level", "--set shimmerEnabled=1 --set shimmerAmount=100 --ticks 50 --level 1", 0xdbe6c65c2f1f0325ull },
     { "every stage, 64 ticks at level 0.7",
       "--set gateEnabled=1 --set gateAutoPan=1 --set delayEnabled=1 --set delayPingPong=1 --set delayTapeMode=1 "
@@ -122,6 +122,12 @@ TEST (EditorPicture, EveryStateAndTickPaintsTheRecordedPixels)
 
     if (! recording && JUCE_MAJOR_VERSION != recordedJuceMajor)
         GTEST_SKIP() << "the pictures were recorded with JUCE " << recordedJuceMajor;
+
+   #if JUCE_WINDOWS
+    // Text is drawn from the glyph outlines each platform's font engine gives JUCE.
+    if (! recording)
+        GTEST_SKIP() << "the pictures were recorded on Linux, whose font engine shapes the text's pixels";
+   #endif
 
     ScopedTemporaryHome home;   // no user presets or settings in the picture
     const auto folder = home.folder.getChildFile ("pictures");

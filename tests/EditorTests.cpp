@@ -8,10 +8,13 @@
 #include "ui/ParameterControls.h"
 #include "params/ParameterTable.h"
 #include "ui/EditorLayout.h"
+#include "ui/PlacedControls.h"
 #include "ui/PluginEditor.h"
 #include "ui/PresetBar.h"
 #include "ui/SignalChainTrainView.h"
+#include "StageCardNames.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -38,6 +41,21 @@ int rowOf (const char* parameterID)
         if (std::strcmp (layoutTable[i].parameterID, parameterID) == 0)
             return (int) i;
     return -1;
+}
+
+/** The stage cards the train paints, slot by slot; "space" stands for whichever name the space
+    card has with the switches as they are. */
+void expectCardsShow (SignalChainTrainView& train, const std::array<const char*, 3>& expected)
+{
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        const auto name = halcyne::test::readCardName (train, slot);
+
+        if (juce::String (expected[(size_t) slot]) == "space")
+            EXPECT_TRUE (name == "SPACE" || name == "REVERB" || name == "SHIMMER") << "slot " << slot << ": " << name;
+        else
+            EXPECT_EQ (name, expected[(size_t) slot]) << "slot " << slot;
+    }
 }
 
 constexpr int firstControlChild = 4; // animation, preset bar, stage view, "BYPASS"
@@ -79,7 +97,7 @@ protected:
     double shownValue (int row) const
     {
         auto* c = child (firstControlChild + row);
-        switch (layoutTable[(size_t) row].kind)
+        switch (layout::kindOf (layoutTable[(size_t) row]))
         {
             case ControlKind::knob:   return dynamic_cast<ParameterKnob*> (c)->getSlider().getValue();
             case ControlKind::toggle: return dynamic_cast<ParameterToggle*> (c)->getButton().getToggleState() ? 1.0 : 0.0;
@@ -99,7 +117,7 @@ protected:
     float offDefaultValue (const ControlPlace& row) const
     {
         auto* p = processor->parameters.getParameter (row.parameterID);
-        if (row.kind == ControlKind::toggle)
+        if (layout::kindOf (row) == ControlKind::toggle)
             return p->getDefaultValue() > 0.5f ? 0.0f : 1.0f;
         return p->convertFrom0to1 (p->getDefaultValue() < 0.3f || p->getDefaultValue() > 0.35f ? 0.3f : 0.7f);
     }
@@ -170,16 +188,16 @@ TEST_F (EditorTest, ControlsFollowTheLayoutTable)
         ASSERT_NE (c, nullptr);
         EXPECT_EQ (c->getBounds(), row.bounds);
 
-        const auto caption = juce::String (row.caption).toUpperCase();
+        const auto caption = juce::String (layout::captionOf (row)).toUpperCase();
 
-        if (row.kind == ControlKind::knob)
+        if (layout::kindOf (row) == ControlKind::knob)
         {
             auto* knob = dynamic_cast<ParameterKnob*> (c);
             ASSERT_NE (knob, nullptr);
             EXPECT_EQ (knob->getCaptionLabel().getText(), caption);
             EXPECT_EQ ((bool) knob->getSlider().getProperties()[HalcyneLookAndFeel::violetAccentProperty], row.violetAccent);
         }
-        else if (row.kind == ControlKind::toggle)
+        else if (layout::kindOf (row) == ControlKind::toggle)
         {
             auto* toggle = dynamic_cast<ParameterToggle*> (c);
             ASSERT_NE (toggle, nullptr);
@@ -215,7 +233,7 @@ TEST_F (EditorTest, LayoutHoldsOneControlOfTheRightKindForEveryParameterButTheBy
         const auto expectedKind = parameter->kind == ParameterKind::toggle ? ControlKind::toggle
                                 : parameter->kind == ParameterKind::choice ? ControlKind::choice
                                                                            : ControlKind::knob;
-        EXPECT_EQ (row.kind, expectedKind);
+        EXPECT_EQ (layout::kindOf (row), expectedKind);
 
         EXPECT_TRUE (juce::Rectangle<int> (layout::editorWidth, layout::editorHeight).contains (row.bounds));
         for (const auto& other : layoutTable)
@@ -247,8 +265,6 @@ TEST_F (EditorTest, EveryControlIsBoundToItsParameter)
 
 TEST_F (EditorTest, ReopeningShowsCurrentValuesAndStageOrder)
 {
-    const StageOrder reversed { StageId::space, StageId::delay, StageId::gate };
-
     openEditor();
     for (const auto& row : layoutTable)
         setParameter (row.parameterID, offDefaultValue (row));
@@ -262,7 +278,7 @@ TEST_F (EditorTest, ReopeningShowsCurrentValuesAndStageOrder)
         EXPECT_NEAR (shownValue ((int) i), currentValue (layoutTable[i].parameterID), 1.0e-3) << layoutTable[i].parameterID;
     }
     EXPECT_TRUE (bypassButton().getToggleState());
-    EXPECT_EQ (dynamic_cast<SignalChainTrainView*> (child (2))->getOrder(), reversed);
+    expectCardsShow (*dynamic_cast<SignalChainTrainView*> (child (2)), { "space", "DELAY", "RHYTHM" });
 
     // And once more after changes made while the window was closed.
     editor.reset();
@@ -273,8 +289,7 @@ TEST_F (EditorTest, ReopeningShowsCurrentValuesAndStageOrder)
     openEditor();
     EXPECT_NEAR (shownValue (rowOf ("delayTimeMs")), 123.0, 1.0e-3);
     EXPECT_FALSE (bypassButton().getToggleState());
-    EXPECT_EQ (dynamic_cast<SignalChainTrainView*> (child (2))->getOrder(),
-               (StageOrder { StageId::delay, StageId::gate, StageId::space }));
+    expectCardsShow (*dynamic_cast<SignalChainTrainView*> (child (2)), { "DELAY", "RHYTHM", "space" });
 }
 
 TEST_F (EditorTest, BypassButtonAndParameterFollowEachOther)

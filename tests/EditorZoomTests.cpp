@@ -24,7 +24,7 @@ using test::ScopedTemporaryHome;
 
 juce::File settingsFileIn (const ScopedTemporaryHome& home)
 {
-    return home.configFolder().getChildFile ("halcyne").getChildFile ("settings.xml");
+    return home.settingsFile();
 }
 
 void writeSettings (const ScopedTemporaryHome& home, const juce::String& text)
@@ -150,6 +150,7 @@ TEST (ZoomSettings, AChoiceIsWrittenIntoTheConfigFolderByReplacingTheFile)
     ASSERT_TRUE (settings::writeDefaultZoom (75));
     EXPECT_EQ (settings::readDefaultZoom(), 75);
 
+   #if ! defined (_WIN32)
     // XDG_CONFIG_HOME counts only as an absolute path; otherwise ~/.config is the folder.
     for (const char* notAFolder : { "relative/config", "", static_cast<const char*> (nullptr) })
     {
@@ -160,6 +161,16 @@ TEST (ZoomSettings, AChoiceIsWrittenIntoTheConfigFolderByReplacingTheFile)
     const auto elsewhere = home.folder.getChildFile ("elsewhere");
     ScopedEnvironment config ("XDG_CONFIG_HOME", elsewhere.getFullPathName().toRawUTF8());
     EXPECT_EQ (settings::settingsFile(), elsewhere.getChildFile ("halcyne/settings.xml"));
+   #else
+    // APPDATA counts only as an absolute path (a relative one would follow the working folder).
+    const auto elsewhere = home.folder.getChildFile ("elsewhere");
+    ScopedEnvironment config ("APPDATA", elsewhere.getFullPathName().toRawUTF8());
+    EXPECT_EQ (settings::settingsFile(), elsewhere.getChildFile ("Vexa Production/Halcyne/settings.xml"));
+    {
+        ScopedEnvironment relative ("APPDATA", "relative\\config");
+        EXPECT_FALSE (settings::settingsFile().getFullPathName().containsIgnoreCase ("relative")) << settings::settingsFile().getFullPathName();
+    }
+   #endif
     EXPECT_EQ (settings::readDefaultZoom(), 100);
 }
 
@@ -186,17 +197,21 @@ TEST (ZoomState, TheStateRemembersTheZoomAndPresetsLeaveItAlone)
     ASSERT_TRUE (restored.presetManager.loadPreset (factory[1]));
     EXPECT_EQ (restored.getEditorZoom(), 150);
 
-    // A preset the user saves holds the sound only.
-    ASSERT_TRUE (restored.presetManager.saveUserPreset ("Sized"));
-    bool foundPreset = false;
-    for (const auto& entry : restored.presetManager.scanUserPresets())
+    // A preset the user saves holds the sound only (not where the preset folder cannot be a
+    // temporary one: the user's own presets are left alone).
+    if (test::temporaryHomeUnavailable == nullptr)
     {
-        const auto xml = juce::parseXML (entry.file);
-        ASSERT_NE (xml, nullptr);
-        EXPECT_FALSE (xml->hasAttribute (zoom::stateAttribute));
-        foundPreset = true;
+        ASSERT_TRUE (restored.presetManager.saveUserPreset ("Sized"));
+        bool foundPreset = false;
+        for (const auto& entry : restored.presetManager.scanUserPresets())
+        {
+            const auto xml = juce::parseXML (entry.file);
+            ASSERT_NE (xml, nullptr);
+            EXPECT_FALSE (xml->hasAttribute (zoom::stateAttribute));
+            foundPreset = true;
+        }
+        EXPECT_TRUE (foundPreset);
     }
-    EXPECT_TRUE (foundPreset);
 
     // A state from before the zoom, or with a size that is not a step, opens at the user's
     // default, as a new instance would.

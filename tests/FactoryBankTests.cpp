@@ -324,11 +324,15 @@ TEST (FactoryBank, ChoosingAFactoryPresetInThePluginTellsTheHostItsProgram)
     ASSERT_TRUE (manager.loadPreset (manager.getFactoryPresets()[0]));
     EXPECT_EQ (watcher.programs, (std::vector<int> { 3, 0 }));
 
-    // A user preset is no program: the host keeps showing program 0 and hears nothing.
-    ASSERT_TRUE (manager.saveUserPreset ("Mine"));
-    ASSERT_TRUE (manager.loadPreset (manager.getAllPresets().getLast()));
-    EXPECT_EQ (watcher.programs, (std::vector<int> { 3, 0 }));
-    EXPECT_EQ (p.getCurrentProgram(), 0);
+    // A user preset is no program: the host keeps showing program 0 and hears nothing. (Not
+    // where the preset folder cannot be a temporary one: the user's own presets are left alone.)
+    if (halcyne::test::temporaryHomeUnavailable == nullptr)
+    {
+        ASSERT_TRUE (manager.saveUserPreset ("Mine"));
+        ASSERT_TRUE (manager.loadPreset (manager.getAllPresets().getLast()));
+        EXPECT_EQ (watcher.programs, (std::vector<int> { 3, 0 }));
+        EXPECT_EQ (p.getCurrentProgram(), 0);
+    }
 
     p.removeListener (&watcher);
 }

@@ -267,10 +267,7 @@ TEST (Gate, SettingsThatChangeBeforeTheFirstBlockLandAtOnce)
         const auto expected = setUpSo.gains ((int) (2.0 * beatSeconds * rate), beatSeconds);
 
         ASSERT_EQ (heard.size(), expected.size());
-        size_t firstDifference = heard.size();
-        for (size_t n = 0; n < heard.size() && firstDifference == heard.size(); ++n)
-            if (heard[n] != expected[n])
-                firstDifference = n;
+        const auto firstDifference = (size_t) (std::mismatch (heard.begin(), heard.end(), expected.begin()).first - heard.begin());
         EXPECT_EQ (firstDifference, heard.size());
     }
 }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -102,72 +103,28 @@ TEST_P (EveryKernelSet, SinesOfFloatsAreTheScalarSine)
     }
 }
 
-TEST_P (EveryKernelSet, ReadPointsAreTheScalarReadPointsLaneForLane)
-{
-    const auto& kernels = *GetParam();
-    std::mt19937_64 random (5);
-    constexpr double inf = std::numeric_limits<double>::infinity();
-
-    // Distances that land between samples, on them, just short of the write position (where
-    // adding the length rounds up to it and the index must wrap), outside the clamp, and none.
-    const double special[] { 0.0, -0.0, 1.0, 1.0e-300, -1.0e-300, 0.5, -3.0, 1.0e9, inf, -inf,
-                             std::numeric_limits<double>::quiet_NaN() };
-
-    for (const auto length : { 5, 17, 16807 })
-    {
-        std::uniform_int_distribution<int> writeIndex (0, length - 1);
-        std::uniform_real_distribution<double> distance (-2.0, (double) length + 2.0);
-
-        for (const auto maxDistance : { (double) length - 2.0, (double) length })
-        {
-            for (int n = 1; n <= 67; ++n)
-            {
-                std::vector<double> d ((size_t) n);
-                std::vector<int> w ((size_t) n), first ((size_t) n), second ((size_t) n);
-                std::vector<float> fraction ((size_t) n);
-
-                for (size_t i = 0; i < d.size(); ++i)
-                {
-                    w[i] = i % 5 == 0 ? 0 : writeIndex (random);
-                    d[i] = i % 3 == 0 ? special[(i + (size_t) n) % std::size (special)]
-                                      : i % 4 == 0 ? std::floor (distance (random)) : distance (random);
-                }
-
-                kernels.readPoints (d.data(), maxDistance, w.data(), length, first.data(), second.data(), fraction.data(), n);
-
-                for (size_t i = 0; i < d.size(); ++i)
-                {
-                    const auto expected = InterpolatedDelayLine::readPoint (w[i], length, juce::jlimit (0.0, maxDistance, d[i]));
-                    ASSERT_TRUE (first[i] == expected.first && second[i] == expected.second
-                                 && sameBits (fraction[i], expected.fraction))
-                        << kernels.instructionSet << ", length " << length << ", write index " << w[i] << ", distance "
-                        << d[i] << ": " << first[i] << "/" << second[i] << "/" << fraction[i] << " instead of "
-                        << expected.first << "/" << expected.second << "/" << expected.fraction;
-                }
-            }
-        }
-    }
-}
-
 TEST_P (EveryKernelSet, ReadPointsBySampleAreTheLinesReadPointsSampleBySample)
 {
-    // Runs of one, eight and sixteen reads a sample over plans of every length, on lines written
-    // up to anywhere (so that a plan's writes wrap past the end), at distances inside the line,
-    // on its ends, past them, and not a number. Each read is the line's read point once the line
-    // has taken its sample's number of writes.
+    // Runs of one, eight and sixteen reads a sample over plans of every length, on lines short
+    // and long, written up to anywhere (so that a plan's writes wrap past the end), at distances
+    // between samples, on them, just short of the write position (where adding the length
+    // rounds up to it and the index must wrap), on the line's ends, past them, and not a number,
+    // clamped short of the line's length and at it. Each read is the line's read point once the
+    // line has taken its sample's number of writes.
     const auto& kernels = *GetParam();
     constexpr double inf = std::numeric_limits<double>::infinity();
-    const double special[] { 0.0, -0.0, 1.0, 0.5, -3.0, 1.0e9, inf, -inf, std::numeric_limits<double>::quiet_NaN() };
+    const double special[] { 0.0, -0.0, 1.0, 1.0e-300, -1.0e-300, 0.5, -3.0, 1.0e9, inf, -inf,
+                             std::numeric_limits<double>::quiet_NaN() };
     std::mt19937_64 random (23);
 
-    for (const auto length : { 37, 16807 })
+    for (const auto length : { 5, 37, 16807 })
+    for (const auto maxDistance : { (double) length - 2.0, (double) length })
     {
-        const auto maxDistance = (double) length - 2.0;
-        std::uniform_real_distribution<double> distance (0.0, maxDistance);
+        std::uniform_real_distribution<double> distance (-2.0, (double) length + 2.0);
 
         for (const auto lanesPerSample : { 1, 8, 16 })
         {
-            for (int n = 1; n <= 32; ++n)
+            for (int n = 1; n <= std::min (32, length); ++n)
             {
                 for (const auto writeIndex : { 0, length - 1, length - n, (int) (random() % (unsigned) length) })
                 {
@@ -177,7 +134,9 @@ TEST_P (EveryKernelSet, ReadPointsBySampleAreTheLinesReadPointsSampleBySample)
                     std::vector<float> fraction (lanes);
 
                     for (size_t i = 0; i < lanes; ++i)
-                        distances[i] = i % 5 == 1 ? special[(i + (size_t) n) % std::size (special)] : distance (random);
+                        distances[i] = i % 5 == 1   ? special[(i + (size_t) n) % std::size (special)]
+                                     : i % 4 == 0 ? std::floor (distance (random))
+                                                  : distance (random);
 
                     kernels.readPointsBySample (distances.data(), maxDistance, writeIndex, length, lanesPerSample,
                                                 (int) lanes, first.data(), second.data(), fraction.data());
@@ -581,4 +540,11 @@ TEST_P (EveryKernelSet, HeadStepsStopAtTheFirstHeadThatLeavesItsGrain)
 
 INSTANTIATE_TEST_SUITE_P (OnThisCpu, EveryKernelSet, testing::ValuesIn (kernelSetsOnThisCpu()),
                           [] (const testing::TestParamInfo<const KernelSet*>& set)
-                          { return std::string (set.param->instructionSet); });
+                          {
+                              // A test's name takes letters, digits and underscores only ("arm64+neon").
+                              auto name = std::string (set.param->instructionSet);
+                              for (auto& c : name)
+                                  if (! std::isalnum ((unsigned char) c))
+                                      c = '_';
+                              return name;
+                          });

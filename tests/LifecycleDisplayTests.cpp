@@ -101,13 +101,13 @@ TEST (LifecycleMath, LevelFollowerAttacksFastAndReleasesSlowly)
 
 TEST (LifecycleMath, EchoPulseAndSceneScale)
 {
-    EXPECT_FLOAT_EQ (lc::echoPulse (false, 0.0f, 350.0f, 35.0f, 35.0f), 0.0f);
+    EXPECT_FLOAT_EQ (lc::echoPulse (false, 0.0f, 350.0f, 0.35f, 0.35f), 0.0f);
     EXPECT_FLOAT_EQ (lc::sceneScale (0.0f, 0.5f), 0.84f * (1.0f + 0.012f * 0.5f));
 
     // At the start of each echo period the pulse is at its peak.
-    const float peak = (0.0045f * 35.0f + 0.55f) * (0.0035f * 35.0f + 0.3f);
-    EXPECT_NEAR (lc::echoPulse (true, 0.0f, 350.0f, 35.0f, 35.0f), peak, 1e-6f);
-    EXPECT_NEAR (lc::echoPulse (true, 0.175f, 350.0f, 35.0f, 35.0f), peak * std::exp (-4.5f), 1e-5f);
+    const float peak = (0.45f * 0.35f + 0.55f) * (0.35f * 0.35f + 0.3f);
+    EXPECT_NEAR (lc::echoPulse (true, 0.0f, 350.0f, 0.35f, 0.35f), peak, 1e-6f);
+    EXPECT_NEAR (lc::echoPulse (true, 0.175f, 350.0f, 0.35f, 0.35f), peak * std::exp (-4.5f), 1e-5f);
 
     // Very short delay times pulse no faster than every 90 ms.
     EXPECT_NEAR (lc::echoPulse (true, 0.045f, 10.0f, 0.0f, 0.0f), 0.55f * 0.3f * std::exp (-4.5f), 1e-5f);

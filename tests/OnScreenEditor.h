@@ -7,6 +7,7 @@
 #include "plugin/PluginProcessor.h"
 #include "TestHelpers.h"
 #include "ui/EditorLayout.h"
+#include "ui/PlacedControls.h"
 #include "ui/ParameterControls.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ protected:
     /** The part of a control that takes the focus and speaks to a screen reader. */
     juce::Component& focusable (const layout::ControlPlace& place) const
     {
-        switch (place.kind)
+        switch (layout::kindOf (place))
         {
             case layout::ControlKind::knob:   return knob (place.parameterID).getSlider();
             case layout::ControlKind::toggle: return toggle (place.parameterID).getButton();

@@ -50,6 +50,9 @@ class PresetBarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (halcyne::test::temporaryHomeUnavailable != nullptr)
+            GTEST_SKIP() << halcyne::test::temporaryHomeUnavailable;
+
         if (const char* home = std::getenv ("HOME"))
         {
             hadHome = true;
@@ -59,7 +62,7 @@ protected:
         tempHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
                        .getChildFile ("halcyne-presetbar-home-" + juce::Uuid().toString());
         ASSERT_TRUE (tempHome.createDirectory());
-        ::setenv ("HOME", tempHome.getFullPathName().toRawUTF8(), 1);
+        halcyne::test::setEnvironment ("HOME", tempHome.getFullPathName().toRawUTF8());
 
         processor = std::make_unique<HalcyneAudioProcessor>();
     }
@@ -71,9 +74,9 @@ protected:
         processor.reset();
 
         if (hadHome)
-            ::setenv ("HOME", oldHome.c_str(), 1);
+            halcyne::test::setEnvironment ("HOME", oldHome.c_str());
         else
-            ::unsetenv ("HOME");
+            halcyne::test::setEnvironment ("HOME", nullptr);
 
         tempHome.deleteRecursively();
     }

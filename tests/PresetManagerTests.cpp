@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
+#if ! defined (_WIN32)
+ #include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -57,6 +59,9 @@ class PresetManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (halcyne::test::temporaryHomeUnavailable != nullptr)
+            GTEST_SKIP() << halcyne::test::temporaryHomeUnavailable;
+
         if (const char* previous = std::getenv ("HOME"))
         {
             hadHome = true;
@@ -66,7 +71,7 @@ protected:
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                    .getChildFile ("halcyne-presets-home-" + juce::Uuid().toString());
         ASSERT_TRUE (home.createDirectory().wasOk());
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        halcyne::test::setEnvironment ("HOME", home.getFullPathName().toRawUTF8());
 
         ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory), home);
         processor = std::make_unique<HalcyneAudioProcessor>();
@@ -77,9 +82,9 @@ protected:
         processor.reset();
 
         if (hadHome)
-            ::setenv ("HOME", oldHome.c_str(), 1);
+            halcyne::test::setEnvironment ("HOME", oldHome.c_str());
         else
-            ::unsetenv ("HOME");
+            halcyne::test::setEnvironment ("HOME", nullptr);
 
         home.deleteRecursively();
     }
@@ -191,6 +196,19 @@ TEST_F (PresetManagerTest, FallsBackWhenThePrimaryFolderCannotBeCreated)
     EXPECT_TRUE (folder.getChildFile ("Fallback.hcnpreset").existsAsFile());
     EXPECT_EQ (namesOf (manager().getAllPresets()), factoryThen ({ "Fallback" }));
 }
+
+#if JUCE_WINDOWS
+// The fixture above cannot give Windows a temporary home; this checks the one thing that
+// differs there, in the user's real Documents (the plug-in makes the same folder when it opens).
+TEST (PresetFolderOnWindows, IsInTheUsersDocuments)
+{
+    const auto expected = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                              .getChildFile ("Vexa Production").getChildFile ("Halcyne").getChildFile ("Presets");
+    const auto folder = PresetManager::getUserPresetDirectory();
+    EXPECT_EQ (folder, expected);
+    EXPECT_TRUE (folder.isDirectory());
+}
+#endif
 
 // --- Names -----------------------------------------------------------------------------------
 
@@ -313,8 +331,8 @@ TEST_F (PresetManagerTest, FailedSaveLeavesNoFileAndKeepsTheName)
 
 TEST_F (PresetManagerTest, SaveIntoReadOnlyFolderFailsCleanly)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: permission bits do not stop writes (the plain-file case covers root)";
+    if (halcyne::test::readOnlyFoldersStillWritable())
+        GTEST_SKIP() << "as root, or on Windows, a read-only folder still takes new files (the plain-file case covers it)";
 
     const auto folder = PresetManager::getUserPresetDirectory();
     ASSERT_TRUE (folder.setReadOnly (true));
@@ -446,7 +464,15 @@ TEST_F (PresetManagerTest, OversizedFilesAreRefusedWithoutChangingAnything)
     // A sparse file far larger than the limit that starts with the same preset: read whole, its
     // text would end at the first zero byte and load.
     const auto sparse = writeUserFile ("Sparse.hcnpreset", valid);
+   #if defined (_WIN32)
+    {
+        juce::FileOutputStream out (sparse);
+        ASSERT_TRUE (out.setPosition ((juce::int64) 64 * maxStateTextBytes));
+        ASSERT_TRUE (out.truncate().wasOk());
+    }
+   #else
     ASSERT_EQ (::truncate (sparse.getFullPathName().toRawUTF8(), (off_t) 64 * maxStateTextBytes), 0);
+   #endif
 
     struct Case { const char* what; juce::File file; bool loads; };
     const std::vector<Case> cases {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/DspPrimitives.h"
+#include "dsp/PlannedChunk.h"
 #include "dsp/primitives/LatencyLine.h"
 
 #include <array>
@@ -801,12 +802,27 @@ ModulatedAllpass makeAllpass (double sampleRate, float delaySamples, float gain,
     return a;
 }
 
+// One sample the way the diffusers run a cell: the LFO's sine places the read, the LFO moves
+// on, and the cell takes the sample at the placed read.
+float processAllpass (ModulatedAllpass& a, float x)
+{
+    PlannedReads<1> read;
+    const auto lfoSine = sineToFloat (a.lfoPhase);
+    read.placeAllpass (0, a, &lfoSine, a.depthSamples, 1);
+
+    a.lfoPhase += a.lfoInc;
+    if (a.lfoPhase >= twoPi)
+        a.lfoPhase -= twoPi;
+
+    return a.processAt (x, read[0]);
+}
+
 std::vector<float> impulseResponse (ModulatedAllpass& a, int numSamples)
 {
     std::vector<float> h ((size_t) numSamples);
 
     for (int n = 0; n < numSamples; ++n)
-        h[(size_t) n] = a.process (n == 0 ? 1.0f : 0.0f);
+        h[(size_t) n] = processAllpass (a, n == 0 ? 1.0f : 0.0f);
 
     return h;
 }
@@ -902,7 +918,7 @@ TEST (PrimitivesModulatedAllpass, ModulatedOutputStaysFiniteAndBounded)
 
         for (size_t n = 0; n < input.size(); ++n)
         {
-            const auto y = a.process (input[n]);
+            const auto y = processAllpass (a, input[n]);
             ASSERT_TRUE (std::isfinite (y)) << "sample " << n;
             ASSERT_LE (std::abs (y), bound) << "sample " << n;
         }
@@ -921,7 +937,7 @@ TEST (PrimitivesModulatedAllpass, ClearEmptiesTheLine)
         auto used = makeAllpass (44100.0, 300.0f, 0.6f, c.depthSamples, c.lfoHz);
 
         for (auto x : makeNoise (5000))
-            used.process (x);
+            processAllpass (used, x);
 
         used.clear();
         EXPECT_TRUE (used.line.isClear());

@@ -5,14 +5,23 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define HALCYNE_COUNT_ALLOCATIONS 0   // the sanitizers own malloc
+ #define HALCYNE_NOT_COUNTED_BECAUSE "allocation counting is off under sanitizers"
+#elif defined(_WIN32)
+ // The counters stand in for glibc's allocator and pthread entry points; the same code is
+ // proven on Linux.
+ #define HALCYNE_COUNT_ALLOCATIONS 0
+ #define HALCYNE_NOT_COUNTED_BECAUSE "allocation counting replaces glibc's entry points: Linux only"
 #else
  #define HALCYNE_COUNT_ALLOCATIONS 1
+ #define HALCYNE_NOT_COUNTED_BECAUSE ""
 #endif
 
 #include "TestHelpers.h"
 
-#include <dlfcn.h>
-#include <pthread.h>
+#if HALCYNE_COUNT_ALLOCATIONS
+ #include <dlfcn.h>
+ #include <pthread.h>
+#endif
 #include <cstdlib>
 #include <new>
 
@@ -127,7 +136,7 @@ void enableEverything (HalcyneAudioProcessor& p, bool shimmerInsteadOfReverb)
 TEST (RealtimeSafety, CountersSeeAllocationsAndLocks)
 {
     if (! HALCYNE_COUNT_ALLOCATIONS)
-        GTEST_SKIP() << "allocation counting is off under sanitizers";
+        GTEST_SKIP() << HALCYNE_NOT_COUNTED_BECAUSE;
 
     // The instrumentation itself works: an allocation and a lock inside a scope are counted.
     CountScope scope;
@@ -147,7 +156,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     const Layout layouts[] { { 1, 1 }, { 2, 2 }, { 1, 2 } };
 
     if (! HALCYNE_COUNT_ALLOCATIONS)
-        GTEST_SKIP() << "allocation counting is off under sanitizers";
+        GTEST_SKIP() << HALCYNE_NOT_COUNTED_BECAUSE;
 
     for (const int announced : { 1, 17, 64, 512, 4096 })
     {
@@ -206,7 +215,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 TEST (RealtimeSafety, LongerBlockThanAnnouncedGrowsOnceThenStops)
 {
     if (! HALCYNE_COUNT_ALLOCATIONS)
-        GTEST_SKIP() << "allocation counting is off under sanitizers";
+        GTEST_SKIP() << HALCYNE_NOT_COUNTED_BECAUSE;
 
     HalcyneAudioProcessor p;
     enableEverything (p, true);

@@ -561,7 +561,6 @@ TEST (ShimmerTransients, AnOnsetLocksOutFurtherOnsetsFor30ms)
         SCOPED_TRACE (fs);
         TransientDetector detector;
         detector.prepare (fs);
-        EXPECT_EQ (detector.getLockOutSamples(), lockOut);
 
         // A steady quiet tone is no onset.
         for (int n = 0; n < (int) fs; ++n)
@@ -574,9 +573,9 @@ TEST (ShimmerTransients, AnOnsetLocksOutFurtherOnsetsFor30ms)
             ++reaction;
         ASSERT_LT (reaction, reactionSamples);
 
-        // Loud clicks every 5 ms within the lock-out are ignored…
+        // Loud clicks every 5 ms within the lock-out, and one on its last sample, are ignored…
         for (int n = 1; n <= lockOut; ++n)
-            ASSERT_FALSE (detector.isOnset ((n % (int) (0.005 * fs) == 0) ? 4.0f : 0.0f)) << n;
+            ASSERT_FALSE (detector.isOnset ((n % (int) (0.005 * fs) == 0 || n == lockOut) ? 4.0f : 0.0f)) << n;
 
         // …and one on the first sample after it counts again.
         EXPECT_TRUE (detector.isOnset (8.0f));
@@ -637,17 +636,31 @@ TEST (ShimmerStage, MonoWetIsTheLeftNetworkOutput)
 
 TEST (ShimmerStage, ResetGivesBackTheSilentStartingState)
 {
-    // After a reset the network holds nothing: silence in gives exact silence out.
+    // After a reset the network holds nothing: silence in gives exact silence out. Nor does the
+    // activity meter hold what it heard: the air layer, which follows it, adds nothing to a quiet
+    // signal after the reset, so the stage sounds as one without air does.
     constexpr double fs = 48000.0;
     auto stage = makeStage (fs, fullSettings);
-    run (*stage, (int) (0.5 * fs), noise (0.8f));
-    stage->reset();
+    auto withoutAir = makeStage (fs, { true, 1.0f, 1.0f, 1.0f, 0.0f });
+
+    for (auto* s : { stage.get(), withoutAir.get() })
+    {
+        run (*s, (int) (0.5 * fs), noise (0.8f));
+        s->reset();
+    }
 
     Meter meter;
     run (*stage, (int) (0.5 * fs), silence, meter);
+    run (*withoutAir, (int) (0.5 * fs), silence);   // its LFOs move on alike
     EXPECT_EQ (meter.peak, 0.0f);
-    EXPECT_EQ (stage->getActivity(), 0.0f);
-    EXPECT_EQ (stage->getLevel(), 0.0f);
+
+    for (auto* s : { stage.get(), withoutAir.get() })
+    {
+        run (*s, (int) (0.5 * fs), noise (0.8f));
+        s->reset();
+    }
+
+    EXPECT_EQ (record (*stage, (int) (0.25 * fs), noise (1.0e-5f)), record (*withoutAir, (int) (0.25 * fs), noise (1.0e-5f)));
 }
 
 //==============================================================================
@@ -844,7 +857,6 @@ TEST (ShimmerAir, ASilentShimmerAddsNoAirThoughTheLayerRuns)
     const auto quiet = (int) fs;
 
     const auto a = record (*withAir, quiet, noise (1.0e-5f));
-    EXPECT_EQ (withAir->getActivity(), 0.0f);
     EXPECT_EQ (a, record (*withoutAir, quiet, noise (1.0e-5f)));
     EXPECT_EQ (a, record (*airLater, quiet, noise (1.0e-5f)));
 
@@ -854,7 +866,6 @@ TEST (ShimmerAir, ASilentShimmerAddsNoAirThoughTheLayerRuns)
     const auto loudWithoutAir = record (*withoutAir, loud, noise (0.5f));
     const auto loudAirLater = record (*airLater, loud, noise (0.5f));
 
-    EXPECT_GT (withAir->getActivity(), 0.5f);
     EXPECT_NE (loudWithAir, loudWithoutAir);
     EXPECT_NE (loudWithAir, loudAirLater);
 }

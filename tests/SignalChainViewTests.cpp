@@ -5,12 +5,15 @@
 #include "plugin/PluginProcessor.h"
 #include "state/StageOrderText.h"
 #include "ui/SignalChainTrainView.h"
+#include "StageCardNames.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
 using namespace halcyne;
+using namespace halcyne::test;
 
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, juce::Point<float> downPosition)
 {
@@ -83,56 +86,72 @@ TEST_F (SignalChainView, GeometryInTheEditorsBounds)
     EXPECT_EQ (view.getTitle(), juce::String (juce::CharPointer_UTF8 ("Signal processing order \xe2\x80\x94 drag stages to reorder")));
 }
 
-TEST_F (SignalChainView, DraggingTheFirstCardAcrossBothOthersStoresDRG)
+TEST_F (SignalChainView, ADragSwapsOnceTheCardsCentrePassesTheNextOneAtMostOnePerEvent)
 {
-    press (102.0f); // centre of card 0: the card's centre follows the mouse exactly
-    ASSERT_EQ (view.getDragIndex(), 0);
+    // The dragged card's centre follows the mouse exactly (grabbed at its centre); it swaps with
+    // a neighbour once its centre is past the neighbour's, never two places in one event. What
+    // the drop stores is the order the drag reached.
+    struct Case { const char* storedBefore; float pressAt; std::vector<float> dragTo; const char* storedAfter; };
 
-    dragTo (232.0f); // centres coincide: no swap yet
-    EXPECT_EQ (view.getDragIndex(), 0);
-    EXPECT_EQ (stageOrderToText (view.getOrder()), "GDR");
+    const Case cases[] {
+        { "GDR", 102.0f, { 232.0f },          "GDR" },   // centres coincide: no swap yet
+        { "GDR", 102.0f, { 232.5f },          "DGR" },
+        { "GDR", 102.0f, { 232.5f, 362.0f },  "DGR" },
+        { "GDR", 102.0f, { 232.5f, 362.5f },  "DRG" },
+        { "GDR", 102.0f, { 362.5f },          "DGR" },   // far right in one event: one swap
+        { "GDR", 102.0f, { 232.5f, 800.0f },  "DRG" },   // released outside the view: still committed
+        { "DRG", 362.0f, { 0.0f },            "DGR" },   // far left in one event: one swap
+        { "DRG", 362.0f, { 0.0f, -10.0f },    "GDR" },
+    };
 
-    dragTo (232.5f);
-    EXPECT_EQ (view.getDragIndex(), 1);
-    EXPECT_EQ (stageOrderToText (view.getOrder()), "DGR");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.storedBefore) + ", pressed at " + juce::String (c.pressAt) + ", "
+                      + juce::String ((int) c.dragTo.size()) + " drag events to " + juce::String (c.dragTo.back()));
+        state().setProperty ("stageOrder", c.storedBefore, nullptr);
+        counter.count = 0;
 
-    dragTo (362.0f);
-    EXPECT_EQ (view.getDragIndex(), 1);
+        press (c.pressAt);
+        for (const auto x : c.dragTo)
+            dragTo (x);
 
-    dragTo (362.5f);
-    EXPECT_EQ (view.getDragIndex(), 2);
-    EXPECT_EQ (stageOrderToText (view.getOrder()), "DRG");
+        EXPECT_EQ (counter.count, 0);   // nothing is stored before the drop
+        release (c.dragTo.back());
+        EXPECT_EQ (storedOrder(), c.storedAfter);
+        EXPECT_EQ (stageOrderToText (processor.getStageOrder()), c.storedAfter);
 
-    EXPECT_EQ (counter.count, 0); // nothing is stored before the drop
-    release (800.0f);             // released outside the view: still committed
-
-    EXPECT_EQ (storedOrder(), "DRG");
-    EXPECT_EQ (processor.getStageOrder(), (StageOrder { StageId::delay, StageId::space, StageId::gate }));
-    EXPECT_EQ (view.getDragIndex(), -1);
-}
-
-TEST_F (SignalChainView, DraggingBackSwapsLeftOnePerEvent)
-{
-    state().setProperty ("stageOrder", "DRG", nullptr);
-    press (362.0f); // card 2 (gate)
-    ASSERT_EQ (view.getDragIndex(), 2);
-
-    dragTo (0.0f); // far left in one event: only one swap
-    EXPECT_EQ (view.getDragIndex(), 1);
-    EXPECT_FLOAT_EQ (view.getDragX(), 0.0f);
-    dragTo (-10.0f);
-    EXPECT_EQ (view.getDragIndex(), 0);
-    release (-10.0f);
-    EXPECT_EQ (storedOrder(), "GDR");
+        // The drop ends the drag: moving on without a new press moves and stores nothing.
+        const auto stores = counter.count;
+        dragTo (c.pressAt);
+        release (c.pressAt);
+        EXPECT_EQ (counter.count, stores);
+        EXPECT_EQ (storedOrder(), c.storedAfter);
+    }
 }
 
 TEST_F (SignalChainView, DraggedCardStaysInsideTheView)
 {
-    press (60.0f);
-    dragTo (2000.0f);
-    EXPECT_FLOAT_EQ (view.getDragX(), 464.0f - 106.0f);
-    dragTo (-2000.0f);
-    EXPECT_FLOAT_EQ (view.getDragX(), 0.0f);
+    // Dragged far past either end, the card stops flush with the view's edge: the view shows
+    // exactly what it shows with the card dragged just to that edge. The card is grabbed 11
+    // points into the last slot (at 309), so 369 puts it at the right edge (464 − 106) and 11
+    // at the left one.
+    struct Case { float farAway, toTheEdge; };
+
+    for (const auto& c : { Case { 2000.0f, 369.0f }, Case { -2000.0f, 11.0f } })
+    {
+        SCOPED_TRACE (c.farAway);
+        const auto shownWhenDraggedTo = [this] (float x)
+        {
+            state().setProperty ("stageOrder", "DRG", nullptr);
+            press (320.0f);
+            dragTo (x);
+            const auto picture = pixelsOf (view);
+            release (x);
+            return picture;
+        };
+
+        EXPECT_TRUE (shownWhenDraggedTo (c.farAway) == shownWhenDraggedTo (c.toTheEdge));
+    }
 }
 
 TEST_F (SignalChainView, PressOutsideEveryCardWritesNothing)
@@ -143,7 +162,6 @@ TEST_F (SignalChainView, PressOutsideEveryCardWritesNothing)
                       juce::Point<float> (155.0f, 17.0f) }) // right edge of card 0 is exclusive
     {
         press (pos.x, pos.y);
-        EXPECT_EQ (view.getDragIndex(), -1);
         dragTo (300.0f);
         release (300.0f);
     }
@@ -173,70 +191,23 @@ TEST_F (SignalChainView, PressAndReleaseWithoutMovementRewritesTheSameText)
 TEST_F (SignalChainView, OrderChangedDuringADragIsOverwrittenByTheDrop)
 {
     press (102.0f);
-    dragTo (240.0f);
-    ASSERT_EQ (stageOrderToText (view.getOrder()), "DGR");
+    dragTo (240.0f);   // the gate passes the delay: DGR
 
     state().setProperty ("stageOrder", "RDG", nullptr); // e.g. a preset load mid-drag
-    (void) view.createComponentSnapshot (view.getLocalBounds());
-    EXPECT_EQ (stageOrderToText (view.getOrder()), "DGR");
+    EXPECT_EQ (readCardName (view, 0), "DELAY");        // the drag's order is still painted
+    EXPECT_EQ (readCardName (view, 2), "SPACE");
 
     release (240.0f);
     EXPECT_EQ (storedOrder(), "DGR");
 
     // Outside a drag the view follows the stored order at the next paint.
     state().setProperty ("stageOrder", "RDG", nullptr);
-    (void) view.createComponentSnapshot (view.getLocalBounds());
-    EXPECT_EQ (stageOrderToText (view.getOrder()), "RDG");
+    EXPECT_EQ (readCardName (view, 0), "SPACE");
+    EXPECT_EQ (readCardName (view, 1), "DELAY");
+    EXPECT_EQ (readCardName (view, 2), "RHYTHM");
 }
 
 //==============================================================================
-// Renders a text alone as the view would draw a stage name, for comparison with a card.
-juce::Image renderName (const juce::String& name, juce::Rectangle<float> area, int w, int h)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (image);
-    g.setColour (HalcyneLookAndFeel::textPrimary);
-    g.setFont (Fonts::uiMedium (9.0f));
-    g.drawText (name, area, juce::Justification::centred, true);
-    return image;
-}
-
-// Correlation between the brightness of a rendered card and the coverage of a text.
-float textMatch (const juce::Image& view, const juce::Image& text, juce::Rectangle<int> area)
-{
-    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const double a = view.getPixelAt (x, y).getBrightness();
-            const double b = text.getPixelAt (x, y).getFloatAlpha();
-            n += 1; sa += a; sb += b; saa += a * a; sbb += b * b; sab += a * b;
-        }
-    const double cov = sab - sa * sb / n;
-    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
-    return va > 0 && vb > 0 ? (float) (cov / std::sqrt (va * vb)) : 0.0f;
-}
-
-juce::String readCardName (SignalChainTrainView& view, int slot)
-{
-    const auto image = view.createComponentSnapshot (view.getLocalBounds());
-    const juce::Rectangle<float> nameArea (view.getSlotX (slot) + 24.0f, view.getCardY(), 58.0f, 27.0f);
-
-    juce::String best;
-    float bestScore = 0.0f;
-    for (auto candidate : { "RHYTHM", "DELAY", "SPACE", "REVERB", "SHIMMER" })
-    {
-        const float score = textMatch (image, renderName (candidate, nameArea, image.getWidth(), image.getHeight()),
-                                       nameArea.reduced (0.0f, 3.0f).getSmallestIntegerContainer()); // clear of the outline
-        if (score > bestScore)
-        {
-            bestScore = score;
-            best = candidate;
-        }
-    }
-    return bestScore > 0.9f ? best : juce::String ("?");
-}
-
 TEST_F (SignalChainView, CardsNameTheirStagesAndTheSpaceCardFollowsTheSwitches)
 {
     setSwitch (ParamIDs::reverbEnabled, false);

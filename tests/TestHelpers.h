@@ -9,7 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
+#include "PortableEnvironment.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,18 +137,12 @@ struct ScopedEnvironment
         if (const char* old = std::getenv (variableName))
             oldValue = old;
 
-        if (value != nullptr)
-            ::setenv (variableName, value, 1);
-        else
-            ::unsetenv (variableName);
+        setEnvironment (variableName, value);
     }
 
     ~ScopedEnvironment()
     {
-        if (oldValue.has_value())
-            ::setenv (name.c_str(), oldValue->c_str(), 1);
-        else
-            ::unsetenv (name.c_str());
+        setEnvironment (name.c_str(), oldValue.has_value() ? oldValue->c_str() : nullptr);
     }
 
     std::string name;
@@ -157,14 +151,30 @@ struct ScopedEnvironment
 
 /** Points HOME at an empty temporary folder for the life of the object, so that the preset
     bar's listing (which creates the user preset folder) leaves the real home alone, and the
-    user's configuration folder (XDG_CONFIG_HOME) at its .config. */
+    user's configuration folder (XDG_CONFIG_HOME, on Windows APPDATA) at its .config. */
 struct ScopedTemporaryHome
 {
     ScopedTemporaryHome()
         : folder (makeFolder()),
           home ("HOME", folder.getFullPathName().toRawUTF8()),
-          config ("XDG_CONFIG_HOME", configFolder().getFullPathName().toRawUTF8())
+          config (configVariable, configFolder().getFullPathName().toRawUTF8())
     {
+    }
+
+   #if defined (_WIN32)
+    static constexpr const char* configVariable = "APPDATA";
+   #else
+    static constexpr const char* configVariable = "XDG_CONFIG_HOME";
+   #endif
+
+    /** The settings file the plug-in uses inside this home. */
+    juce::File settingsFile() const
+    {
+       #if defined (_WIN32)
+        return configFolder().getChildFile ("Vexa Production/Halcyne/settings.xml");
+       #else
+        return configFolder().getChildFile ("halcyne/settings.xml");
+       #endif
     }
 
     ~ScopedTemporaryHome() { folder.deleteRecursively(); }
@@ -176,7 +186,7 @@ struct ScopedTemporaryHome
         // Named for the process as well: the test runner starts several at once, and two of
         // them must never pick the same free name.
         auto made = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("halcyne-test-home-" + juce::String ((int) ::getpid()), {}, false);
+                        .getNonexistentChildFile ("halcyne-test-home-" + juce::String (processId()), {}, false);
         made.createDirectory();
         return made;
     }

@@ -2,7 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
-#include <unistd.h>
+#include "PortableEnvironment.h"
 
 // The message manager exists for the whole run so that parameter trees, timers and
 // components behave as they do inside a host.
@@ -16,8 +16,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("halcyne-test-config-" + juce::String ((int) ::getpid()), {}, false);
-    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+                            .getNonexistentChildFile ("halcyne-test-config-" + juce::String (halcyne::test::processId()), {}, false);
+    halcyne::test::setEnvironment ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8());
+    halcyne::test::setEnvironment ("APPDATA", config.getFullPathName().toRawUTF8());   // Windows
 
     const auto result = RUN_ALL_TESTS();
     config.deleteRecursively();

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <dlfcn.h>
+#if ! defined (_WIN32)
+ #include <dlfcn.h>
+#endif
 
 namespace halcyne::test
 {
@@ -10,6 +12,7 @@ namespace halcyne::test
     would end the run. */
 inline void ignoreXServerErrors()
 {
+   #if ! defined (_WIN32)
     using Handler = int (*) (void*, void*);
     using SetHandler = Handler (*) (Handler);
 
@@ -20,6 +23,7 @@ inline void ignoreXServerErrors()
 
         ::dlclose (x11);
     }
+   #endif
 }
 
 } // namespace halcyne::test

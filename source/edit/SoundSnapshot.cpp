@@ -1,5 +1,6 @@
 #include "edit/SoundSnapshot.h"
 
+#include "dsp/primitives/ExactlyEqual.h"
 #include "params/NumberText.h"
 #include "params/Parameters.h"
 #include "state/StageOrderText.h"
@@ -41,7 +42,7 @@ bool SoundSnapshot::operator== (const SoundSnapshot& other) const noexcept
     const auto& table = parameterTable();
 
     for (size_t i = 0; i < table.size(); ++i)
-        if (isPartOfSound (table[i]) && normalisedValues[i] != other.normalisedValues[i])
+        if (isPartOfSound (table[i]) && ! exactlyEqual (normalisedValues[i], other.normalisedValues[i]))
             return false;
 
     return parseStageOrder (stageOrderText) == parseStageOrder (other.stageOrderText);
@@ -65,7 +66,7 @@ void SoundSnapshot::change (juce::AudioProcessorValueTreeState& parameters,
 {
     forEachSoundParameter (parameters, [&] (size_t i, juce::RangedAudioParameter& parameter)
     {
-        if (from.normalisedValues[i] == to.normalisedValues[i])
+        if (exactlyEqual (from.normalisedValues[i], to.normalisedValues[i]))
             return;
 
         parameter.beginChangeGesture();

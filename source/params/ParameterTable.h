@@ -25,9 +25,30 @@ enum class ValueDisplay
 /** The section of the plug-in a parameter belongs to. */
 enum class ParameterSection { master, gate, delay, reverb, shimmer };
 
+/** How a change that the host makes reaches the sound. */
+enum class GlideShape
+{
+    line,          // in a straight line over `seconds`
+    exponential,   // with a time constant of `seconds`
+    cycleShare,    // over `cycles` of the gate's cycle, at least `seconds`
+    crossfade,     // the two sounds crossfade over `seconds`
+    atOnce         // at the next block, without a glide
+};
+
+/** The glide of one parameter: the stage's own constant, named here so that the manual's
+    "Automation" table is written from the table rather than by hand. */
+struct ParameterGlide
+{
+    GlideShape shape;
+    double seconds;
+    double cycles;
+    const char* note;   // what else the glide does, in the manual's words, or nullptr
+};
+
 /** Everything about one parameter: the host sees id, name, range, step, skew, default and
     unit; the editor and the renderer read the display; apply() writes a value, in the
-    parameter's own units, into the engine's settings. */
+    parameter's own units, into the engine's settings; the glide says how a change reaches the
+    sound. */
 struct ParameterRow
 {
     const char* id;
@@ -43,6 +64,7 @@ struct ParameterRow
     ValueDisplay display;
     bool isMeta;   // changes other parameters (the space switches)
     void (*apply) (EngineSettings& settings, float value) noexcept;
+    ParameterGlide glide;
 };
 
 /** How many rows the table has; the table's definition fails to compile when the two differ. */

@@ -181,8 +181,20 @@ juce::Array<PresetEntry> PresetManager::getAllPresets() const
 
 juce::File PresetManager::getUserPresetDirectory()
 {
+   #if JUCE_WINDOWS
+    // Presets are the user's own documents: Documents\Vexa Production\Halcyne\Presets, where
+    // Windows users look for and back up what they made; the roaming application data as the
+    // fallback.
+    const auto primary = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                             .getChildFile ("Vexa Production/Halcyne/Presets");
+    const auto fallback = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                              .getChildFile ("Vexa Production/Halcyne/Presets");
+   #else
     const auto primary = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                              .getChildFile ("Library/Audio/Presets/Vexa Production/Halcyne");
+    const auto fallback = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                              .getChildFile ("Application Support/Vexa Production/Halcyne/Presets");
+   #endif
 
     if (primary.isDirectory())
         return primary;
@@ -191,8 +203,7 @@ juce::File PresetManager::getUserPresetDirectory()
         return primary;
 
     // Not created here: the first save makes it.
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-               .getChildFile ("Application Support/Vexa Production/Halcyne/Presets");
+    return fallback;
 }
 
 juce::String PresetManager::sanitiseFilename (const juce::String& text)

@@ -1,5 +1,6 @@
 #include "state/StateXml.h"
 
+#include "dsp/primitives/ExactlyEqual.h"
 #include "params/NumberText.h"
 #include "state/StateTextScanner.h"
 
@@ -140,7 +141,7 @@ bool applyStateXml (juce::AudioProcessorValueTreeState& parameters, const juce::
         {
             const auto held = onOff->get() ? 1.0f : 0.0f;
 
-            if (p->getValue() != held)
+            if (! exactlyEqual (p->getValue(), held))
                 p->setValueNotifyingHost (held);
         }
     }

@@ -6,6 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#endif
+
 namespace halcyne::settings
 {
 
@@ -29,6 +36,18 @@ namespace
         }
 
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+       #elif JUCE_WINDOWS
+        // %APPDATA% as the environment names it (programs started with another one keep their
+        // settings there), else the roaming application-data folder the shell gives.
+        if (const char* appData = std::getenv ("APPDATA"))
+        {
+            const auto path = juce::String::fromUTF8 (appData);
+
+            if (juce::File::isAbsolutePath (path))
+                return juce::File (path);
+        }
+
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
        #else
         return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
        #endif
@@ -66,7 +85,12 @@ namespace
 
 juce::File settingsFile()
 {
+   #if JUCE_WINDOWS
+    // %APPDATA%, in the maker's folder as Windows programs keep it.
+    return configFolder().getChildFile ("Vexa Production").getChildFile ("Halcyne").getChildFile ("settings.xml");
+   #else
     return configFolder().getChildFile ("halcyne").getChildFile ("settings.xml");
+   #endif
 }
 
 int readDefaultZoom()
@@ -101,7 +125,11 @@ bool writeDefaultZoom (int percent)
         return false;
 
    #if JUCE_WINDOWS
-    return scratch.overwriteTargetFileWithTemporary();
+    // Replaces the file in one step, as rename() does elsewhere, and refuses a folder in its
+    // place; TemporaryFile's own overwrite would delete the file (or an empty folder) first.
+    return ::MoveFileExW (scratch.getFile().getFullPathName().toWideCharPointer(),
+                          file.getFullPathName().toWideCharPointer(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
    #else
     // rename() replaces the file in one step; File::moveFileTo would delete it first.
     return std::rename (scratch.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;

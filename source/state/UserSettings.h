@@ -1,7 +1,8 @@
 #pragma once
 
 // The user's own settings, shared by every instance of the plug-in: a small XML file in the
-// user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), halcyne/settings.xml. Only
+// user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), halcyne/settings.xml (on
+// Windows %APPDATA%\Vexa Production\Halcyne\settings.xml). Only
 // the editor's last zoom is kept there. A missing, unreadable or damaged file means the
 // defaults.
 
@@ -11,7 +12,8 @@ namespace halcyne::settings
 {
 
 /** Where the settings live. The environment only chooses the folder; the file's name within it
-    is fixed. XDG_CONFIG_HOME counts only when it is an absolute path, as the XDG rules ask. */
+    is fixed. XDG_CONFIG_HOME (on Windows APPDATA) counts only when it is an absolute path, as the
+    XDG rules ask. */
 juce::File settingsFile();
 
 /** The zoom the user chose last, or zoom::defaultPercent when there is none to read. */

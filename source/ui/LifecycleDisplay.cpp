@@ -3,6 +3,7 @@
 #include "ui/HalcyneFonts.h"
 #include "ui/HalcyneLookAndFeel.h"
 #include "plugin/PluginProcessor.h"
+#include "dsp/primitives/ExactlyEqual.h"
 #include "dsp/primitives/Smoothstep.h"
 
 #include <algorithm>
@@ -96,9 +97,9 @@ namespace lifecycle
             return 0.0f;
 
         const float T = std::max (delayTimeMs * 0.001f, 0.09f);
-        return (0.0045f * delayFeedback + 0.55f)
+        return (0.45f * delayFeedback + 0.55f)
              * std::exp (-9.0f * std::fmod (t, T) / T)
-             * (0.0035f * delayMix + 0.3f);
+             * (0.35f * delayMix + 0.3f);
     }
 
     float sceneScale (float echo, float level) noexcept
@@ -237,16 +238,6 @@ namespace
         return ! area.isEmpty() && g.reduceClipRegion (area.expanded (margin).getSmallestIntegerContainer());
     }
 
-    std::atomic<float>* valueOf (juce::AudioProcessorValueTreeState& parameters, const char* id)
-    {
-        return parameters.getRawParameterValue (id);
-    }
-
-    float load (const std::atomic<float>* value) noexcept
-    {
-        return value != nullptr ? value->load() : 0.0f;
-    }
-
     constexpr float bands[6][2] = { { 34.0f, -100.0f }, { 39.88f, -58.0f }, { 45.76f, -16.0f },
                                     { 44.36f, 26.0f },  { 38.48f, 68.0f },  { 32.6f, 110.0f } };
     constexpr float cocoonSides[2] = { -1.0f, 1.0f };
@@ -262,19 +253,6 @@ LifecycleDisplay::LifecycleDisplay (HalcyneAudioProcessor& p)
               tick();
       })
 {
-    auto& parameters = p.parameters;
-    values.reverbEnabled    = valueOf (parameters, ParamIDs::reverbEnabled);
-    values.reverbSize       = valueOf (parameters, ParamIDs::reverbSize);
-    values.reverbModulation = valueOf (parameters, ParamIDs::reverbModulation);
-    values.reverbDamping    = valueOf (parameters, ParamIDs::reverbDamping);
-    values.reverbDecay      = valueOf (parameters, ParamIDs::reverbDecay);
-    values.shimmerEnabled   = valueOf (parameters, ParamIDs::shimmerEnabled);
-    values.shimmerAmount    = valueOf (parameters, ParamIDs::shimmerAmount);
-    values.delayEnabled     = valueOf (parameters, ParamIDs::delayEnabled);
-    values.delayTimeMs      = valueOf (parameters, ParamIDs::delayTimeMs);
-    values.delayFeedback    = valueOf (parameters, ParamIDs::delayFeedback);
-    values.delayMix         = valueOf (parameters, ParamIDs::delayMix);
-
     inputs = readInputs();
     frame = buildFrame (inputs, 0.0f, 0.0f);
 
@@ -286,19 +264,24 @@ LifecycleDisplay::~LifecycleDisplay() = default;
 
 LifecycleDisplay::Inputs LifecycleDisplay::readInputs() const noexcept
 {
+    // The same snapshot of the parameters that the engine takes each block, in its units.
+    const auto settings = processor.readSettings();
+    const auto& reverb = settings.space.reverb;
+    const auto& shimmer = settings.space.shimmer;
+
     Inputs in;
     in.level = level;
     in.time = time;
-    in.reverbEnabled = load (values.reverbEnabled) > 0.5f;
-    in.reverbSize = load (values.reverbSize);
-    in.reverbModulation = load (values.reverbModulation);
-    in.reverbDamping = load (values.reverbDamping);
-    in.reverbDecay = load (values.reverbDecay);
-    in.shimmerAmount = load (values.shimmerEnabled) > 0.5f ? load (values.shimmerAmount) / 100.0f : 0.0f;
-    in.delayEnabled = load (values.delayEnabled) > 0.5f;
-    in.delayTimeMs = load (values.delayTimeMs);
-    in.delayFeedback = load (values.delayFeedback);
-    in.delayMix = load (values.delayMix);
+    in.reverbEnabled = reverb.enabled;
+    in.reverbSize = reverb.network.size;
+    in.reverbModulation = reverb.network.modulation;
+    in.reverbDamping = reverb.network.damping;
+    in.reverbDecay = reverb.network.decaySeconds;
+    in.shimmerAmount = shimmer.enabled ? shimmer.amount : 0.0f;
+    in.delayEnabled = settings.delay.enabled;
+    in.delayTimeMs = settings.delay.timeMs;
+    in.delayFeedback = settings.delay.feedback;
+    in.delayMix = settings.delay.mix;
     return in;
 }
 
@@ -316,9 +299,9 @@ LifecycleDisplay::Frame LifecycleDisplay::buildFrame (const Inputs& in, float w,
     // Reverb ripples, outermost first
     if (in.reverbEnabled)
     {
-        const float size = in.reverbSize / 100.0f;
-        const float mod = in.reverbModulation / 100.0f;
-        const float damp = in.reverbDamping / 100.0f;
+        const float size = in.reverbSize;
+        const float mod = in.reverbModulation;
+        const float damp = in.reverbDamping;
         const int K = rippleCount (in.reverbDecay);
 
         for (int i = K - 1; i >= 0; --i)
@@ -433,10 +416,10 @@ LifecycleDisplay::Frame LifecycleDisplay::buildFrame (const Inputs& in, float w,
 
 bool LifecycleDisplay::sceneMatches (const Frame& a, const Frame& b) noexcept
 {
-    const bool echoMatches = a.echo == b.echo || (a.echo <= 0.01f && b.echo <= 0.01f);
+    const bool echoMatches = exactlyEqual (a.echo, b.echo) || (a.echo <= 0.01f && b.echo <= 0.01f);
 
-    return echoMatches && a.scale == b.scale
-        && a.stage.F == b.stage.F && a.stage.q == b.stage.q && a.stage.V == b.stage.V && a.stage.k == b.stage.k;
+    return echoMatches && exactlyEqual (a.scale, b.scale) && exactlyEqual (a.stage.F, b.stage.F)
+        && exactlyEqual (a.stage.q, b.stage.q) && exactlyEqual (a.stage.V, b.stage.V) && exactlyEqual (a.stage.k, b.stage.k);
 }
 
 juce::RectangleList<int> LifecycleDisplay::advance()
@@ -462,7 +445,7 @@ juce::RectangleList<int> LifecycleDisplay::advance()
     if (! sceneMatches (frame, nextFrame))
         include (frame.sceneArea, nextFrame.sceneArea);
 
-    if (frame.meterWidth != nextFrame.meterWidth)
+    if (! exactlyEqual (frame.meterWidth, nextFrame.meterWidth))
         include (meterTrack, meterTrack);
 
     inputs = next;

@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -66,7 +65,7 @@ namespace lifecycle
     /** Stage quantities for an effective shimmer amount a in 0..1 (0 when the shimmer is off). */
     StageQuantities stageQuantities (float a) noexcept;
 
-    /** Echo pulse e; 0 when the delay is off. Feedback and mix in percent, unscaled. */
+    /** Echo pulse e; 0 when the delay is off. Feedback and mix as fractions, 0…1. */
     float echoPulse (bool delayEnabled, float t, float delayTimeMs,
                      float delayFeedback, float delayMix) noexcept;
 
@@ -129,10 +128,11 @@ private:
         float level = 0.0f;
         float time = 0.0f;
         bool reverbEnabled = false;
-        float reverbSize = 0.0f, reverbModulation = 0.0f, reverbDamping = 0.0f, reverbDecay = 0.0f;
+        float reverbSize = 0.0f, reverbModulation = 0.0f, reverbDamping = 0.0f;   // 0…1
+        float reverbDecay = 0.0f;                                                   // seconds
         float shimmerAmount = 0.0f;   // effective, 0..1; 0 when the shimmer is off
         bool delayEnabled = false;
-        float delayTimeMs = 0.0f, delayFeedback = 0.0f, delayMix = 0.0f;
+        float delayTimeMs = 0.0f, delayFeedback = 0.0f, delayMix = 0.0f;   // feedback and mix 0…1
     };
 
     /** The shapes and colours of one frame, and the areas each part covers. */
@@ -169,21 +169,6 @@ private:
     static bool sceneMatches (const Frame&, const Frame&) noexcept;
 
     HalcyneAudioProcessor& processor;
-
-    struct ParameterValues
-    {
-        std::atomic<float>* reverbEnabled = nullptr;
-        std::atomic<float>* reverbSize = nullptr;
-        std::atomic<float>* reverbModulation = nullptr;
-        std::atomic<float>* reverbDamping = nullptr;
-        std::atomic<float>* reverbDecay = nullptr;
-        std::atomic<float>* shimmerEnabled = nullptr;
-        std::atomic<float>* shimmerAmount = nullptr;
-        std::atomic<float>* delayEnabled = nullptr;
-        std::atomic<float>* delayTimeMs = nullptr;
-        std::atomic<float>* delayFeedback = nullptr;
-        std::atomic<float>* delayMix = nullptr;
-    } values;
 
     float level = 0.0f;
     float time = 0.0f;

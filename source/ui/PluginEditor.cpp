@@ -2,8 +2,10 @@
 
 #include "ui/AccessibleControls.h"
 #include "BinaryData.h"
+#include "dsp/primitives/ExactlyEqual.h"
 #include "state/EditorZoom.h"
 #include "ui/HalcyneFonts.h"
+#include "ui/PlacedControls.h"
 #include "params/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "state/UserSettings.h"
@@ -97,15 +99,17 @@ std::unique_ptr<juce::Component> HalcyneAudioProcessorEditor::createControl (con
 {
     auto& state = processorRef.parameters;
 
-    switch (place.kind)
+    const auto* caption = layout::captionOf (place);
+
+    switch (layout::kindOf (place))
     {
         case layout::ControlKind::knob:
-            return std::make_unique<ParameterKnob> (state, place.parameterID, place.caption, place.violetAccent);
+            return std::make_unique<ParameterKnob> (state, place.parameterID, caption, place.violetAccent);
         case layout::ControlKind::toggle:
-            return std::make_unique<ParameterToggle> (state, place.parameterID, place.caption, place.violetAccent);
+            return std::make_unique<ParameterToggle> (state, place.parameterID, caption, place.violetAccent);
         case layout::ControlKind::choice:
         default:
-            return std::make_unique<ParameterCombo> (state, place.parameterID, place.caption);
+            return std::make_unique<ParameterCombo> (state, place.parameterID, caption);
     }
 }
 
@@ -145,7 +149,7 @@ void HalcyneAudioProcessorEditor::paint (juce::Graphics& g)
     // and copied from then on, pixel for pixel, so it is never resampled.
     const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (! panelImage.isValid() || pixelScale != panelPixelScale)
+    if (! panelImage.isValid() || ! exactlyEqual (pixelScale, panelPixelScale))
     {
         panelImage = juce::Image (juce::Image::RGB,
                                   juce::jmax (1, juce::roundToInt ((float) getWidth() * pixelScale)),
@@ -161,7 +165,7 @@ void HalcyneAudioProcessorEditor::paint (juce::Graphics& g)
         paintPanel (panelGraphics);
     }
 
-    if (pixelScale == 1.0f)
+    if (exactlyEqual (pixelScale, 1.0f))
         g.drawImageAt (panelImage, 0, 0);
     else
         g.drawImageTransformed (panelImage, juce::AffineTransform::scale (1.0f / pixelScale));

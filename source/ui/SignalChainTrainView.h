@@ -49,10 +49,6 @@ public:
     float getSlotX (int slot) const noexcept;
     float getSlotCentre (int slot) const noexcept;
 
-    const StageOrder& getOrder() const noexcept { return order; }
-    int getDragIndex() const noexcept           { return dragIndex; }
-    float getDragX() const noexcept             { return dragX; }
-
 private:
     class StageCard;
 

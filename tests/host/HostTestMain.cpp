@@ -2,7 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
-#include <unistd.h>
+#include "../PortableEnvironment.h"
 
 // The message manager exists for the whole run so that parameter trees, timers and
 // components behave as they do inside a host.
@@ -17,11 +17,12 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("halcyne-host-tests-" + juce::String ((int) ::getpid()), {}, false);
+                             .getNonexistentChildFile ("halcyne-host-tests-" + juce::String (halcyne::test::processId()), {}, false);
     const auto home = scratch.getChildFile ("home");
     home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    halcyne::test::setEnvironment ("HOME", home.getFullPathName().toRawUTF8());
+    halcyne::test::setEnvironment ("XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName().toRawUTF8());
+    halcyne::test::setEnvironment ("APPDATA", scratch.getChildFile ("config").getFullPathName().toRawUTF8());   // Windows
 
     int result = 0;
     {

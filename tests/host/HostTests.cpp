@@ -44,6 +44,7 @@ Loaded load (juce::AudioPluginFormatManager& manager, const juce::String& format
     {
         format->findAllTypesForFile (types, bundleLocation ("HALCYNE_VST3_BUNDLE", HALCYNE_VST3_BUNDLE));
     }
+   #ifdef HALCYNE_LV2_BUNDLE
     else
     {
         // LV2 plug-ins are identified by URI; scan the bundle's folder to find it.
@@ -52,6 +53,7 @@ Loaded load (juce::AudioPluginFormatManager& manager, const juce::String& format
         for (const auto& uri : format->searchPathsForPlugins (path, true, false))
             format->findAllTypesForFile (types, uri);
     }
+   #endif
 
     for (auto* t : types)
     {
@@ -66,6 +68,16 @@ Loaded load (juce::AudioPluginFormatManager& manager, const juce::String& format
     }
 
     return result;
+}
+
+/** The plug-in's settings folder inside the run's own configuration folder (see main). */
+juce::File pluginSettingsFolder()
+{
+   #if JUCE_WINDOWS
+    return juce::File (juce::String::fromUTF8 (std::getenv ("APPDATA"))).getChildFile ("Vexa Production/Halcyne");
+   #else
+    return juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME"))).getChildFile ("halcyne");
+   #endif
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
@@ -322,11 +334,15 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryBankByName)
 TEST_P (HostedPlugin, TheEditorOpensPaintsAndClosesRepeatedly)
 {
     const juce::String formatName (GetParam());
-    juce::Desktop::getInstance().getDisplays();   // connects to the X server, so that its errors can be waved through
+
+    // Asking for the displays connects to the X server, so that its errors can be waved through.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display: run under xvfb-run";
+
     halcyne::test::ignoreXServerErrors();
 
     // No size chosen by an earlier test: the editor opens at 100 %.
-    juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME"))).getChildFile ("halcyne").deleteRecursively();
+    pluginSettingsFolder().deleteRecursively();
 
     auto loaded = load (manager, formatName);
     ASSERT_NE (loaded.instance, nullptr) << "could not load the " << formatName << " bundle";
@@ -361,7 +377,11 @@ TEST_P (HostedPlugin, TheEditorOpensPaintsAndClosesRepeatedly)
     plugin.releaseResources();
 }
 
+#ifdef HALCYNE_LV2_BUNDLE
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));
+#else
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3"));   // the build made no LV2
+#endif
 
 //==============================================================================
 namespace
@@ -616,7 +636,7 @@ TEST (HostedEditor, Vst3OpensAtItsZoomAndTheHostsScaleAppliesOnTop)
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "a plug-in's window needs a display (run under xvfb-run)";
 
-    const auto settings = juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME"))).getChildFile ("halcyne/settings.xml");
+    const auto settings = pluginSettingsFolder().getChildFile ("settings.xml");
     const auto chooseDefault = [&settings] (int percent)
     {
         ASSERT_TRUE (settings.getParentDirectory().createDirectory().wasOk());

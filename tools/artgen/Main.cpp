@@ -12,6 +12,7 @@
 
 #include "ArtKit.h"
 #include "ui/EditorLayout.h"
+#include "ui/PlacedControls.h"
 
 #include <iostream>
 
@@ -792,9 +793,9 @@ namespace
 
         for (const auto& control : layout::controls)
         {
-            if (control.kind == layout::ControlKind::choice)
+            if (layout::kindOf (control) == layout::ControlKind::choice)
                 drawPlate (plateOff, control.bounds);
-            else if (control.kind == layout::ControlKind::knob)
+            else if (layout::kindOf (control) == layout::ControlKind::knob)
                 knobs.push_back (control.bounds.toFloat());
         }
 
@@ -831,9 +832,9 @@ namespace
         const auto plate = juce::Rectangle<float> (s, s).reduced (s * 0.04f);
         const auto platePath = roundedPath (plate, s * 0.2f);
 
-        const juce::Point<float> centre (s * 0.5f, s * 0.52f);
+        const juce::Point<float> logoCentre (s * 0.5f, s * 0.52f);
         const auto ringRadius = s * 0.3f;
-        const auto ring = juce::Rectangle<float> (ringRadius * 2.0f, ringRadius * 2.0f).withCentre (centre);
+        const auto ring = juce::Rectangle<float> (ringRadius * 2.0f, ringRadius * 2.0f).withCentre (logoCentre);
 
         const auto glow = makeGlow (size, size, juce::jmax (2, size / 20), [&] (juce::Graphics& lg)
         {
@@ -844,14 +845,14 @@ namespace
         // One wing, from the bottom of the figure out to the upper left; the other is its mirror.
         juce::Path wing;
         const auto r = ringRadius;
-        wing.startNewSubPath (centre.x, centre.y + r * 0.6f);
-        wing.cubicTo (centre.x - r * 0.15f, centre.y - r * 0.05f, centre.x - r * 0.75f, centre.y - r * 0.55f,
-                      centre.x - r * 1.18f, centre.y - r * 0.72f);
-        wing.cubicTo (centre.x - r * 0.95f, centre.y - r * 0.2f, centre.x - r * 0.55f, centre.y + r * 0.3f,
-                      centre.x, centre.y + r * 0.6f);
+        wing.startNewSubPath (logoCentre.x, logoCentre.y + r * 0.6f);
+        wing.cubicTo (logoCentre.x - r * 0.15f, logoCentre.y - r * 0.05f, logoCentre.x - r * 0.75f, logoCentre.y - r * 0.55f,
+                      logoCentre.x - r * 1.18f, logoCentre.y - r * 0.72f);
+        wing.cubicTo (logoCentre.x - r * 0.95f, logoCentre.y - r * 0.2f, logoCentre.x - r * 0.55f, logoCentre.y + r * 0.3f,
+                      logoCentre.x, logoCentre.y + r * 0.6f);
         wing.closeSubPath();
         juce::Path wings (wing);
-        wings.addPath (wing, juce::AffineTransform::scale (-1.0f, 1.0f, centre.x, centre.y));
+        wings.addPath (wing, juce::AffineTransform::scale (-1.0f, 1.0f, logoCentre.x, logoCentre.y));
 
         juce::Graphics g (image);
 
@@ -870,13 +871,13 @@ namespace
         g.setColour (cyanHot);
         g.drawEllipse (ring, juce::jmax (1.0f, s * 0.022f));
 
-        juce::ColourGradient wingFill (violet.brighter (0.3f), centre.x, centre.y - r * 0.7f,
-                                       cyan, centre.x, centre.y + r * 0.6f, false);
+        juce::ColourGradient wingFill (violet.brighter (0.3f), logoCentre.x, logoCentre.y - r * 0.7f,
+                                       cyan, logoCentre.x, logoCentre.y + r * 0.6f, false);
         g.setGradientFill (wingFill);
         g.fillPath (wings);
 
         // A bright core where the wings meet.
-        const auto core = juce::Rectangle<float> (s * 0.06f, s * 0.06f).withCentre ({ centre.x, centre.y + r * 0.45f });
+        const auto core = juce::Rectangle<float> (s * 0.06f, s * 0.06f).withCentre ({ logoCentre.x, logoCentre.y + r * 0.45f });
         g.setColour (juce::Colours::white.withAlpha (0.9f));
         g.fillEllipse (core);
 

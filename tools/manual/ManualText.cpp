@@ -18,6 +18,7 @@
 #include <charconv>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace halcyne::manual
 {
@@ -495,6 +496,29 @@ namespace
 
     juce::String ms (double seconds) { return juce::String (juce::roundToInt (seconds * 1000.0)) + " ms"; }
 
+    juce::String percentText (double fraction) { return juce::String (juce::roundToInt (fraction * 100.0)) + " %"; }
+
+    /** How a change reaches the sound, in the manual's words, from a parameter's glide. */
+    juce::String glideText (const ParameterGlide& glide)
+    {
+        juce::String text;
+
+        switch (glide.shape)
+        {
+            case GlideShape::line:        text << "in a straight line over " << ms (glide.seconds); break;
+            case GlideShape::exponential: text << "with a time constant of " << ms (glide.seconds); break;
+            case GlideShape::cycleShare:  text << "over " << percentText (glide.cycles) << " of a cycle, at least "
+                                               << ms (glide.seconds); break;
+            case GlideShape::crossfade:   text << "crossfades over " << ms (glide.seconds); break;
+            case GlideShape::atOnce:      text << "at the next block"; break;
+        }
+
+        if (glide.note != nullptr)
+            text << (glide.shape == GlideShape::atOnce ? ": " : "; ") << glide.note;
+
+        return text;
+    }
+
     void writeAutomation (juce::String& md)
     {
         md << "## Automation\n\n"
@@ -502,23 +526,33 @@ namespace
            << "new value within the block, sample by sample, instead of jumping once a block. How long each\n"
            << "takes:\n\n"
            << "| Controls | A change reaches the sound |\n"
-           << "|---|---|\n"
-           << "| Input Gain, Output Gain, Master Mix | in a straight line over " << ms (HalcyneEngine::gainRampSeconds) << " |\n"
-           << "| Shimmer Mix | in a straight line over " << ms (SpaceStage::shimmerMixRampSeconds) << " |\n"
-           << "| Gate Depth, Gate Smooth, Gate Pulse Width | in a straight line over " << ms (RhythmGate::shapeRampSeconds) << " |\n"
-           << "| Gate Rate, Gate Division | at once: the cycle speeds up or slows down from where it is (with the transport playing, a new division lands on the beat grid) |\n"
-           << "| Auto-Pan Amount | through the pan's own glide, 12 % of a cycle (at least 5 ms) |\n"
-           << "| Delay Mix, Delay Feedback, Tape Saturation | in a straight line over " << ms (DelayStage::mixRampSeconds) << " |\n"
-           << "| Delay High Cut, Delay Low Cut | in a straight line over " << ms (DelayStage::cutoffRampSeconds) << " |\n"
-           << "| Wow & Flutter | in a straight line over " << ms (DelayStage::wowFlutterRampSeconds) << " |\n"
-           << "| Delay Time, Delay Division | through the time's glide (a 50 ms time constant), which bends the echoes' pitch like tape |\n"
-           << "| Reverb Mix | in a straight line over " << ms (ReverbStage::mixRampSeconds) << " |\n"
-           << "| Reverb Size, Decay, Damping, Pre-Delay, Modulation | in a straight line over " << ms (ReverbStage::roomRampSeconds)
-           << "; size and pre-delay move the room's reads, which bends the tail's pitch while they glide |\n"
-           << "| Shimmer Amount, Character, Space, Air | in a straight line over " << ms (ShimmerStage::settingsRampSeconds)
-           << "; space moves the rooms' reads like the reverb's size |\n"
-           << "| Switches | at the next block; bypass crossfades over " << ms (HalcyneEngine::bypassFadeSeconds) << " |\n\n"
-           << "A preset, a session reopened or the renderer's `--set` start at their values without a glide.\n\n";
+           << "|---|---|\n";
+
+        // Section by section, the controls whose changes reach the sound alike share a line.
+        const auto& table = parameterTable();
+        std::vector<bool> written (table.size(), false);
+
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            if (written[i])
+                continue;
+
+            const auto text = glideText (table[i].glide);
+            juce::StringArray names;
+
+            for (size_t j = i; j < table.size(); ++j)
+            {
+                if (! written[j] && table[j].section == table[i].section && glideText (table[j].glide) == text)
+                {
+                    names.add (table[j].name);
+                    written[j] = true;
+                }
+            }
+
+            md << "| " << names.joinIntoString (", ") << " | " << text << " |\n";
+        }
+
+        md << "\nA preset, a session reopened or the renderer's `--set` start at their values without a glide.\n\n";
     }
 
     void writeRenderer (juce::String& md)

@@ -3,7 +3,16 @@
 #include "params/NumberText.h"
 #include "state/StageOrderText.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cmath>
+
+// Builds that leave the FLAC and Ogg Vorbis codecs out (Windows) read WAV and AIFF only.
+#if JUCE_USE_FLAC && JUCE_USE_OGGVORBIS
+ #define HALCYNE_RENDER_INPUT_FORMATS "WAV, AIFF, FLAC, Ogg"
+#else
+ #define HALCYNE_RENDER_INPUT_FORMATS "WAV, AIFF"
+#endif
 
 namespace halcyne::render
 {
@@ -29,7 +38,7 @@ juce::String usage()
            "  halcyne-render --make-demo OUT.wav\n"
            "  halcyne-render --version\n"
            "\n"
-           "Runs the Halcyne processor over an audio file (WAV, AIFF, FLAC, Ogg) and writes a\n"
+           "Runs the Halcyne processor over an audio file (" HALCYNE_RENDER_INPUT_FORMATS ") and writes a\n"
            "32-bit float WAV at the input's sample rate. Parameter values are given in their own\n"
            "units (gateDepth=100, delayTimeMs=350, gateDivision=12, toggles 0/1), or as the\n"
            "editor's value entry takes them (delayTimeMs=0.35s, gateDivision=1/8D, bypass=on);\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/primitives/FastSine.h"
+
 #include <juce_core/juce_core.h>
 #include <cmath>
 
@@ -20,8 +22,8 @@ namespace EqualPower
     inline Gains gainsFor (float wetShare) noexcept
     {
         const auto m = juce::jlimit (0.0f, 1.0f, wetShare);
-        const auto angle = m * juce::MathConstants<float>::halfPi;
-        return { m >= 1.0f ? 0.0f : std::cos (angle), m <= 0.0f ? 0.0f : std::sin (angle) };
+        const auto sides = quarterTurnSineAndCosine (m * juce::MathConstants<float>::halfPi);
+        return { m >= 1.0f ? 0.0f : sides.cosine, m <= 0.0f ? 0.0f : sides.sine };
     }
 } // namespace EqualPower
 

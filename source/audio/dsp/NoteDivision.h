@@ -6,7 +6,10 @@ namespace halcyne
 /** A note division split into note value (0 = 1/1 … 5 = 1/32) and modifier (0 straight, 1 dotted, 2 triplet). */
 struct NoteDivision
 {
-    int noteValueIndex = 4;
+    /** The note value of a sixteenth note: what a synced gate or delay starts at. */
+    static constexpr int sixteenth = 4;
+
+    int noteValueIndex = sixteenth;
     int noteModifier = 0;
 
     /** Decodes a division choice value (0…17) as stored in the parameter. */

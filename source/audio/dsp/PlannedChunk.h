@@ -25,17 +25,9 @@ struct PlannedReads
     std::array<int, numLanes> first, second;
     std::array<float, numLanes> fraction;
 
-    /** Places n lanes from the given one on: readPoint (writeIndices[i], length,
-        jlimit (0, maxDistance, distances[i])), in batches. */
-    void place (size_t lane, const double* distances, double maxDistance, const int* writeIndices, int length,
-                int n) noexcept
-    {
-        readPoints (distances, maxDistance, writeIndices, length, first.data() + lane, second.data() + lane,
-                    fraction.data() + lane, n);
-    }
-
-    /** place() for reads placed sample by sample, lanesPerSample lanes to a sample: lane i
-        reads once the line has taken i / lanesPerSample more writes after writeIndex. */
+    /** Places n lanes from the given one on, reads placed sample by sample, lanesPerSample lanes
+        to a sample: lane i reads once the line has taken i / lanesPerSample more writes after
+        writeIndex, at readPoint (that write index, length, jlimit (0, maxDistance, distances[i])). */
     void placeBySample (size_t lane, const double* distances, double maxDistance, int writeIndex, int length,
                         int lanesPerSample, int n) noexcept
     {
@@ -43,7 +35,7 @@ struct PlannedReads
                             second.data() + lane, fraction.data() + lane);
     }
 
-    /** place() for a modulated allpass's next n samples from the given lane on, from its LFO's
+    /** The reads of a modulated allpass's next n samples from the given lane on, from its LFO's
         sine at each and a depth: the reads ModulatedAllpass::readDistance() gives. It reads
         before it writes, so sample t reads after t more writes. */
     void placeAllpass (size_t lane, const ModulatedAllpass& allpass, const float* sines, float depth, int n) noexcept

@@ -1,6 +1,10 @@
 #include "dsp/delay/DelayStage.h"
+#include "dsp/primitives/ExactlyEqual.h"
 #include "dsp/EqualPower.h"
 #include "dsp/NoteDivision.h"
+#include "dsp/primitives/ExpAndLog.h"
+#include "dsp/primitives/FastSine.h"
+#include "dsp/primitives/FastTanh.h"
 
 namespace halcyne
 {
@@ -9,8 +13,6 @@ namespace
 {
     constexpr float lineCapacitySeconds = 8.0f;
 
-    /** Time constant of the glide that follows a new delay time (a tape-like pitch bend). */
-    constexpr double timeGlideSeconds = 0.05;
 
     constexpr double wowHz = 0.6;
     constexpr double flutterHz = 5.5;
@@ -122,9 +124,9 @@ DelayStage::ReadTimes DelayStage::nextReadTimes (double target, double glide, fl
         const auto d0 = delaySeconds[0];
         const auto d1 = delaySeconds[1];
         const auto W = (double) wowFlutterAmount;
-        const auto wow = wowDepthPerDelay * d0 * std::sin (twoPi * wowPhase);
-        times.left = d0 + W * (wow + flutterDepthPerDelay * d0 * std::sin (twoPi * flutterPhase));
-        times.right = d1 + W * (wow + flutterDepthPerDelay * d0 * std::sin (twoPi * (flutterPhase + rightFlutterOffsetCycles)));
+        const auto wow = wowDepthPerDelay * d0 * (double) sineToFloat (twoPi * wowPhase);
+        times.left = d0 + W * (wow + flutterDepthPerDelay * d0 * (double) sineToFloat (twoPi * flutterPhase));
+        times.right = d1 + W * (wow + flutterDepthPerDelay * d0 * (double) sineToFloat (twoPi * (flutterPhase + rightFlutterOffsetCycles)));
         times.left = juce::jlimit (shortestModulatedSeconds, longestModulatedSeconds, times.left);
         times.right = juce::jlimit (shortestModulatedSeconds, longestModulatedSeconds, times.right);
     }
@@ -163,10 +165,10 @@ void DelayStage::processSamples (const AudioBlock& block, double targetSeconds, 
     {
         if constexpr (moving)
         {
-            if (const auto next = mix.next(); next != m)
+            if (const auto next = mix.next(); ! exactlyEqual (next, m))
                 gains = EqualPower::gainsFor (m = next);
 
-            if (const auto next = saturation.next(); next != s)
+            if (const auto next = saturation.next(); ! exactlyEqual (next, s))
                 drive = 1.0f + driveRange * (s = next);
 
             if (highCutHz.isRamping() || lowCutHz.isRamping())
@@ -189,8 +191,8 @@ void DelayStage::processSamples (const AudioBlock& block, double targetSeconds, 
 
         if (settings.tapeMode)
         {
-            fL = std::tanh (drive * fL) / drive;
-            fR = std::tanh (drive * fR) / drive;
+            fL = correctlyRoundedTanh (drive * fL) / drive;
+            fR = correctlyRoundedTanh (drive * fR) / drive;
         }
 
         // Write the input and the fed-back signal; ping-pong crosses the sides.
@@ -236,7 +238,7 @@ void DelayStage::process (const AudioBlock& block, const BlockContext& context) 
 
     silence.inputBlock (block);
 
-    const auto glide = std::exp (-1.0 / (timeGlideSeconds * sampleRate));
+    const auto glide = exponential (-1.0 / (timeGlideSeconds * sampleRate));
     const auto maxDistance = lineL.maxReadDistance();
 
     // Settled settings run the plain loop; moving ones step their ramps sample by sample.

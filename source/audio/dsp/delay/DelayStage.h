@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspPrimitives.h"
+#include "dsp/NoteDivision.h"
 #include "dsp/SilenceWatch.h"
 #include "dsp/StageShape.h"
 
@@ -12,7 +13,7 @@ struct DelaySettings
 {
     bool enabled = false;
     bool sync = true;
-    int noteValueIndex = 4;
+    int noteValueIndex = NoteDivision::sixteenth;
     int noteModifier = 0;
     float timeMs = 350.0f;
     float feedback = 0.35f;     // 0…1
@@ -46,6 +47,8 @@ public:
     double targetSeconds (double beatSeconds) const noexcept;
 
     /** How long the continuous settings take to reach a new value (the time glides on its own). */
+    /** Time constant of the glide that follows a new delay time (a tape-like pitch bend). */
+    static constexpr double timeGlideSeconds = 0.05;
     static constexpr double mixRampSeconds = 0.02;
     static constexpr double feedbackRampSeconds = 0.02;
     static constexpr double saturationRampSeconds = 0.02;

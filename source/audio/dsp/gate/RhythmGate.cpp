@@ -1,5 +1,7 @@
 #include "dsp/gate/RhythmGate.h"
 #include "dsp/NoteDivision.h"
+#include "dsp/primitives/ExpAndLog.h"
+#include "dsp/primitives/FastSine.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,9 +27,6 @@ namespace
     constexpr int loudnessPoints = 256;
     constexpr float quietestShapeRms = 0.1f;
 
-    /** The pan glides over 12 % of a cycle, never faster than 5 ms. */
-    constexpr double panGlideCycles = 0.12;
-    constexpr double fastestPanGlideSeconds = 0.005;
 
     /** While the shape ramps, its loudness compensation is worked out afresh this often. */
     constexpr int normUpdateSamples = 4;
@@ -89,7 +88,7 @@ float RhythmGate::shapeGain (float phi, const Shape& s) const noexcept
     float g = 1.0f;
 
     if (settings.sineShape)
-        g = 1.0f - s.depth * (1.0f + std::cos (juce::MathConstants<float>::twoPi * phi)) / 2.0f;
+        g = 1.0f - s.depth * (1.0f + cosineOfTurn (phi)) / 2.0f;
 
     if (settings.gated)
     {
@@ -135,8 +134,9 @@ void RhythmGate::reset() noexcept
 void RhythmGate::applySettings (const Settings& newSettings) noexcept
 {
     const bool shapesChanged = newSettings.sineShape != settings.sineShape || newSettings.gated != settings.gated;
-    const bool chopChanged = newSettings.depth != settings.depth || newSettings.smooth != settings.smooth
-                          || newSettings.pulseWidth != settings.pulseWidth;
+    const bool chopChanged = ! exactlyEqual (newSettings.depth, settings.depth)
+                          || ! exactlyEqual (newSettings.smooth, settings.smooth)
+                          || ! exactlyEqual (newSettings.pulseWidth, settings.pulseWidth);
     settings = newSettings;
 
     if (snapRamps)
@@ -197,7 +197,7 @@ void RhythmGate::settleOnBeat (double beatPosition, double beatSeconds) noexcept
         return;
 
     const auto cycles = gridCyclesAt (beatPosition);
-    const bool cycleStartsHere = cycles == std::floor (cycles);
+    const bool cycleStartsHere = exactlyEqual (cycles, std::floor (cycles));
     const bool clockJustShort = phase >= 1.0 - sameGridPlaceCycles
                              && (cycleCount & 1) != (int) (static_cast<long long> (cycles) & 1);
 
@@ -216,7 +216,7 @@ void RhythmGate::placeOnGrid (double cycles, double beatSeconds) noexcept
     // then moves the same way.
     const auto side = panTarget (true);
 
-    if (side == 0.0f)
+    if (exactlyEqual (side, 0.0f))
     {
         pan = 0.0f;
         return;
@@ -226,14 +226,14 @@ void RhythmGate::placeOnGrid (double cycles, double beatSeconds) noexcept
     // with c the glide's own coefficient and N the cycle's length in samples.
     const auto T = cycleSeconds (beatSeconds);
     const auto c = (double) panGlideCoefficient (T);
-    const auto wholeCycle = std::pow (c, T * sampleRate);
+    const auto wholeCycle = exponential (T * sampleRate * naturalLog (c));
     const auto atCycleStart = -side * (1.0 - wholeCycle) / (1.0 + wholeCycle);
-    pan = (float) (side + (atCycleStart - side) * std::pow (c, phase * T * sampleRate));
+    pan = (float) (side + (atCycleStart - side) * exponential (phase * T * sampleRate * naturalLog (c)));
 }
 
 float RhythmGate::panGlideCoefficient (double cycleSeconds) const noexcept
 {
-    return (float) std::exp (-1.0 / (std::max (panGlideCycles * cycleSeconds, fastestPanGlideSeconds) * sampleRate));
+    return (float) exponential (-1.0 / (std::max (panGlideCycles * cycleSeconds, fastestPanGlideSeconds) * sampleRate));
 }
 
 float RhythmGate::panTarget (bool stereo) const noexcept
@@ -271,7 +271,7 @@ void RhythmGate::process (const AudioBlock& block, const BlockContext& context) 
         const auto norm = shape.norm, fromNorm = fadingFrom.norm;
         const auto newDepth = depth.next();
         fadingFromWeight = 1.0f - chopFade.next();
-        normsAreStale = normsAreStale || newDepth != shape.depth;
+        normsAreStale = normsAreStale || ! exactlyEqual (newDepth, shape.depth);
         const bool renorm = (++samplesSinceNorm >= normUpdateSamples || ! shapeIsMoving()) && normsAreStale;
 
         shape = chopFor (newDepth, chopTo.smooth, chopTo.pulseWidth);
@@ -315,8 +315,9 @@ void RhythmGate::processSamples (const AudioBlock& block, int from, int to, doub
         if (R != nullptr && settings.autoPan)
         {
             const auto theta = (0.5f * pan + 0.5f) * juce::MathConstants<float>::halfPi;
-            L[n] = L[n] * g * sqrt2 * std::cos (theta);
-            R[n] = R[n] * g * sqrt2 * std::sin (theta);
+            const auto sides = quarterTurnSineAndCosine (theta);
+            L[n] = L[n] * g * sqrt2 * sides.cosine;
+            R[n] = R[n] * g * sqrt2 * sides.sine;
         }
         else if (R != nullptr)
         {

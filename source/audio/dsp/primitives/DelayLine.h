@@ -1,9 +1,10 @@
 #pragma once
 
+#include "dsp/primitives/DelayMemory.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace halcyne
 {
@@ -22,7 +23,7 @@ struct InterpolatedDelayLine
 {
     /** Samples allocated beyond ⌈maxSeconds · sampleRate⌉, so that the longest wanted delay
         plus the interpolation neighbour always fit. */
-    static constexpr int guardSamples = 4;
+    static constexpr int guardSamples = DelayMemory::guardFrames;
 
     double sampleRate = 44100.0;
     int writeIndex = 0;
@@ -32,41 +33,31 @@ struct InterpolatedDelayLine
     void prepare (double newSampleRate, float maxSeconds)
     {
         sampleRate = newSampleRate;
-        const auto wanted = (int) std::ceil ((double) maxSeconds * newSampleRate) + guardSamples;
-
-        if (numSamples != wanted)
-        {
-            samples.assign ((size_t) wanted, 0.0f);
-            numSamples = wanted;
-            longestRead = (float) (wanted - 2);
-            cleared = true;
-        }
-
-        clear();
+        constexpr int oneLane = 1;
+        memory.prepare (newSampleRate, maxSeconds, oneLane);
+        longestRead = (float) (memory.frames - 2);
+        writeIndex = 0;
     }
 
     /** Clears the memory (if anything was written since the last clear) and rewinds. */
     void clear() noexcept
     {
-        if (! cleared)
-            std::fill (samples.begin(), samples.end(), 0.0f);
-
-        cleared = true;
+        memory.clear();
         writeIndex = 0;
     }
 
-    int getLength() const noexcept { return numSamples; }
+    int getLength() const noexcept { return memory.frames; }
 
     /** True when nothing was written since the last clear (or prepare). */
-    bool isClear() const noexcept { return cleared; }
+    bool isClear() const noexcept { return memory.cleared; }
 
     /** Largest distance a read may use: length − 2. */
     float maxReadDistance() const noexcept { return longestRead; }
 
     void write (float x) noexcept
     {
-        samples[(size_t) writeIndex] = x;
-        cleared = false;
+        memory.samples[(size_t) writeIndex] = x;
+        memory.cleared = false;
         if (++writeIndex >= getLength())
             writeIndex = 0;
     }
@@ -114,7 +105,7 @@ struct InterpolatedDelayLine
     int writeIndexAfter (int writes) const noexcept { return wrapOnce (writeIndex + writes, getLength()); }
 
     /** The interpolated value at a read point placed for the current write position. */
-    float valueAt (const ReadPoint& point) const noexcept { return point.valueIn (samples.data()); }
+    float valueAt (const ReadPoint& point) const noexcept { return point.valueIn (memory.samples.data()); }
 
     /** Value d samples behind the write position, linearly interpolated. The caller keeps d in
         [0, length − 2]; see readPoint() for anything else. */
@@ -156,7 +147,7 @@ struct InterpolatedDelayLine
     {
         jassert (firstWrites + n <= reachBack (tap));
         const auto length = getLength();
-        const auto* data = samples.data();
+        const auto* data = memory.samples.data();
         const auto fraction = tap.fraction;
         auto index = wrapOnce (writeIndexAfter (firstWrites) + tap.offset, length);
         int t = 0;
@@ -183,10 +174,8 @@ struct InterpolatedDelayLine
     }
 
 private:
-    std::vector<float> samples;
-    int numSamples = 0;   // the vector's size, kept to hand
+    DelayMemory memory;
     float longestRead = -2.0f;   // maxReadDistance(), kept to hand
-    bool cleared = true;
 };
 
 } // namespace halcyne

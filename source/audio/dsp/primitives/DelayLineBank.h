@@ -3,8 +3,6 @@
 #include "dsp/primitives/DelayLine.h"
 
 #include <array>
-#include <cmath>
-#include <vector>
 
 namespace halcyne
 {
@@ -25,44 +23,33 @@ public:
         clears them and rewinds. */
     void prepare (double sampleRate, float maxSeconds)
     {
-        const auto wanted = (int) std::ceil ((double) maxSeconds * sampleRate) + InterpolatedDelayLine::guardSamples;
-
-        if (wanted != length)
-        {
-            length = wanted;
-            samples.assign ((size_t) length * (size_t) numLines, 0.0f);
-            cleared = true;
-        }
-
-        clear();
+        memory.prepare (sampleRate, maxSeconds, numLines);
+        writeIndex = 0;
     }
 
     /** Clears the memory (if anything was written since the last clear) and rewinds. */
     void clear() noexcept
     {
-        if (! cleared)
-            std::fill (samples.begin(), samples.end(), 0.0f);
-
-        cleared = true;
+        memory.clear();
         writeIndex = 0;
     }
 
     /** Samples per line. */
-    int getLength() const noexcept { return length; }
+    int getLength() const noexcept { return memory.frames; }
 
     /** Largest distance a read may use: length − 2. */
-    float maxReadDistance() const noexcept { return (float) (length - 2); }
+    float maxReadDistance() const noexcept { return (float) (memory.frames - 2); }
 
     /** One new sample for every line. */
     void write (const Frame& frame) noexcept
     {
-        auto* destination = samples.data() + (size_t) writeIndex * (size_t) numLines;
+        auto* destination = memory.samples.data() + (size_t) writeIndex * (size_t) numLines;
 
         for (size_t i = 0; i < (size_t) numLines; ++i)
             destination[i] = frame[i];
 
-        cleared = false;
-        if (++writeIndex >= length)
+        memory.cleared = false;
+        if (++writeIndex >= memory.frames)
             writeIndex = 0;
     }
 
@@ -70,21 +57,19 @@ public:
         (0 ≤ writes ≤ length), so that reads can be placed ahead of the writes they follow. */
     int writeIndexAfter (int writes) const noexcept
     {
-        return InterpolatedDelayLine::wrapOnce (writeIndex + writes, length);
+        return InterpolatedDelayLine::wrapOnce (writeIndex + writes, memory.frames);
     }
 
     /** One line's interpolated value at a read point placed for the current write position:
         what an InterpolatedDelayLine prepared alike reads there. */
     float valueAt (int line, const InterpolatedDelayLine::ReadPoint& point) const noexcept
     {
-        return point.valueIn (samples.data() + line, (size_t) numLines);
+        return point.valueIn (memory.samples.data() + line, (size_t) numLines);
     }
 
 private:
-    std::vector<float> samples;   // frame by frame: samples[t · numLines + line]
-    int length = 0;
+    DelayMemory memory;   // frame by frame: samples[t · numLines + line]
     int writeIndex = 0;
-    bool cleared = true;
 };
 
 } // namespace halcyne

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/primitives/ExpAndLog.h"
+
 #include <cmath>
 
 namespace halcyne
@@ -22,7 +24,7 @@ struct EnvelopeFollower
         if (fs <= 0.0)
             return 0.0f;
 
-        return std::exp (-1.0f / (seconds * (float) fs));
+        return expToFloat (-1.0f / (seconds * (float) fs));
     }
 
     /** Reads sampleRate, so set that first. */

@@ -5,6 +5,7 @@
 #include <xsimd/xsimd.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -114,6 +115,36 @@ namespace fastSine
 inline float sineToFloat (double x) noexcept
 {
     return fastSine::sineOfFolded ((float) fastSine::folded (x));
+}
+
+/** cos x = sin (x + π/2), for −4.5π ≤ x ≤ 3.5π, to float precision (see fastSine). The quarter
+    turn is added in double, an absolute error near 10⁻¹⁶ that stays far below a float ulp of
+    the cosine wherever a float x can put it. */
+inline float cosineToFloat (double x) noexcept
+{
+    return sineToFloat (x + 0.5 * fastSine::pi);
+}
+
+/** cos (2π u) for u in [0, 1], to float precision (see fastSine), for shapes that follow a
+    cycle's phase: cos (2π u) = −sin (π/2 − 2π |u − ½|), whose angle is already in [−π/2, π/2]
+    and so needs no fold. The angle is taken in double from the exact u − ½. */
+inline float cosineOfTurn (float u) noexcept
+{
+    const auto fromMiddle = std::abs ((double) u - 0.5);
+    return -fastSine::sineOfFolded ((float) (0.5 * fastSine::pi - 2.0 * fastSine::pi * fromMiddle));
+}
+
+struct SineAndCosine
+{
+    float sine = 0.0f, cosine = 1.0f;
+};
+
+/** sin and cos of an angle in [0, π/2], to float precision (see fastSine), for equal-power pans
+    and blends: the angle needs no fold, and its cosine is the sine of π/2 − angle, taken in
+    double (exact but for the rounding of π/2, far below a float ulp of the cosine). */
+inline SineAndCosine quarterTurnSineAndCosine (float angle) noexcept
+{
+    return { fastSine::sineOfFolded (angle), fastSine::sineOfFolded ((float) (0.5 * fastSine::pi - (double) angle)) };
 }
 
 /** The sine window over a grain, sin (π · position / length), given 1 / length, for a position

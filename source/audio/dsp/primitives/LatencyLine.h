@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/primitives/ExactlyEqual.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -61,7 +63,7 @@ public:
         {
             const auto* m = memory.getReadPointer (c);
 
-            if (std::any_of (m, m + memory.getNumSamples(), [] (float x) { return x != 0.0f; }))
+            if (std::any_of (m, m + memory.getNumSamples(), [] (float x) { return ! exactlyEqual (x, 0.0f); }))
                 return false;
         }
 

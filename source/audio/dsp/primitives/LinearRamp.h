@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/primitives/ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,7 +37,7 @@ public:
         leaves a running ramp alone. */
     void setTarget (float newTarget) noexcept
     {
-        if (newTarget == target)
+        if (exactlyEqual (newTarget, target))
             return;
 
         target = newTarget;
@@ -74,7 +76,6 @@ public:
 
     bool isRamping() const noexcept { return remaining > 0; }
     float getCurrent() const noexcept { return current; }
-    float getTarget() const noexcept { return target; }
 
 private:
     float current = 0.0f, target = 0.0f, step = 0.0f;

@@ -35,17 +35,6 @@ struct ModulatedAllpass
     /** Empties the line; the LFO phase runs on. */
     void clear() noexcept { line.clear(); }
 
-    /** One sample: the LFO's sine sets this sample's read, then the LFO moves on. */
-    float process (float x) noexcept
-    {
-        const auto lfoSine = sineToFloat (lfoPhase);
-        lfoPhase += lfoInc;
-        if (lfoPhase >= juce::MathConstants<double>::twoPi)
-            lfoPhase -= juce::MathConstants<double>::twoPi;
-
-        return processAt (x, line.readPoint (line.writeIndex, line.getLength(), (double) readDistance (lfoSine)));
-    }
-
     /** The read distance the LFO's sine gives, clamped into the line. */
     float readDistance (float lfoSine) const noexcept
     {
@@ -53,9 +42,9 @@ struct ModulatedAllpass
         return juce::jlimit (0.0f, line.maxReadDistance(), d);
     }
 
-    /** process() with the read already placed: the read point of readDistance() for this
-        sample's LFO sine, as the line's readPoint() gives it. The LFO does not move here: what
-        placed the reads moved it on past them. */
+    /** One sample, its read already placed: the read point of readDistance() for this sample's
+        LFO sine, as the line's readPoint() gives it (PlannedReads::placeAllpass() places it).
+        The LFO does not move here: what placed the reads moved it on past them. */
     float processAt (float x, const InterpolatedDelayLine::ReadPoint& point) noexcept
     {
         const auto y = line.valueAt (point);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/primitives/ExpAndLog.h"
+
 #include <juce_core/juce_core.h>
 #include <cmath>
 
@@ -25,7 +27,7 @@ struct OnePoleHighpass
             return;
         }
 
-        c = std::exp (-2.0f * juce::MathConstants<float>::pi * cutoffHz / (float) sampleRate);
+        c = expToFloat (-2.0f * juce::MathConstants<float>::pi * cutoffHz / (float) sampleRate);
     }
 
     float process (float x) noexcept

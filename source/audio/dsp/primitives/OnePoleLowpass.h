@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/primitives/ExpAndLog.h"
+
 #include <juce_core/juce_core.h>
 #include <cmath>
 
@@ -25,7 +27,7 @@ struct OnePoleLowpass
             return;
         }
 
-        const auto x = std::exp (-2.0f * juce::MathConstants<float>::pi * cutoffHz / (float) sampleRate);
+        const auto x = expToFloat (-2.0f * juce::MathConstants<float>::pi * cutoffHz / (float) sampleRate);
         a = 1.0f - x;
         b = x;
     }

@@ -1,7 +1,10 @@
 #include "dsp/reverb/FdnReverb.h"
+#include "dsp/primitives/ExpAndLog.h"
+#include "dsp/primitives/FastSine.h"
 #include "dsp/simd/Kernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace halcyne
 {
@@ -76,12 +79,12 @@ namespace
             return;
 
         const auto w = 1853.5397f / (float) f.sampleRate;
-        const auto A = std::pow (10.0f, -0.15f);
-        const auto alpha = std::sin (w) * 0.25f;
+        const auto A = powerOfTenToFloat (-0.15f);
+        const auto alpha = sineToFloat (w) * 0.25f;
         const auto a0 = 1.0f + alpha / A;
 
         f.b0 = (1.0f + alpha * A) / a0;
-        f.b1 = -2.0f * std::cos (w) / a0;
+        f.b1 = -2.0f * cosineToFloat (w) / a0;
         f.b2 = (1.0f - alpha * A) / a0;
         f.a1 = f.b1;
         f.a2 = (1.0f - alpha / A) / a0;
@@ -132,11 +135,18 @@ void FdnReverb::setSettings (const Settings& newSettings) noexcept
     const auto fs = (float) sampleRate;
     const auto decay = std::max (settings.decaySeconds, shortestDecaySeconds);
 
+    // Settings arrive every block; the sixteen powers are taken again only when they move.
+    const auto gainsAreCurrent = std::memcmp (&lineGainsLengthScale, &lengthScale, sizeof (float)) == 0
+                                 && std::memcmp (&lineGainsDecay, &decay, sizeof (float)) == 0;
+    lineGainsLengthScale = lengthScale;
+    lineGainsDecay = decay;
+
     for (size_t i = 0; i < (size_t) numLines; ++i)
     {
         lineDelaySamples[i] = lineLengthsMs[i] * 0.001f * fs * lengthScale;
         const auto t = lineLengthsMs[i] * 0.001f * lengthScale;
-        lineGains[i] = std::min (std::pow (10.0f, -3.0f * t / decay), largestLineGain);
+        if (! gainsAreCurrent)
+            lineGains[i] = std::min (powerOfTenToFloat (-3.0f * t / decay), largestLineGain);
     }
 
     earlyTapsReachBack = earlyLine.getLength();

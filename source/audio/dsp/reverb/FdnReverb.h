@@ -3,6 +3,7 @@
 #include "dsp/DspPrimitives.h"
 #include "dsp/PlannedChunk.h"
 #include <array>
+#include <limits>
 
 namespace halcyne
 {
@@ -110,6 +111,9 @@ private:
     WobblePhases wobbleIncrements {};   // cycles per sample
     std::array<float, numLines> lineDelaySamples {};      // before modulation
     std::array<float, numLines> lineGains {};             // decay gain per pass
+    // The length scale and decay the gains were computed for; NaN until the first settings.
+    float lineGainsLengthScale = std::numeric_limits<float>::quiet_NaN();
+    float lineGainsDecay = std::numeric_limits<float>::quiet_NaN();
     std::array<InterpolatedDelayLine::FixedTap, numEarlyTaps> earlyTaps {};   // scaled with the room
     InterpolatedDelayLine::FixedTap preDelayTap;
     InterpolatedDelayLine preDelayLine;

@@ -1,4 +1,5 @@
 #include "dsp/reverb/ReverbStage.h"
+#include "dsp/primitives/ExactlyEqual.h"
 #include "dsp/EqualPower.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ void ReverbStage::process (const AudioBlock& block, const BlockContext&) noexcep
             network.plan (chunk);
         }
 
-        if (const auto next = mix.next(); next != m)
+        if (const auto next = mix.next(); ! exactlyEqual (next, m))
             gains = EqualPower::gainsFor (m = next);
 
         float outL = 0.0f, outR = 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/shimmer/FastSlowEnvelopes.h"
 #include "dsp/shimmer/ShimmerMath.h"
 #include "dsp/shimmer/StereoSample.h"
 #include <cmath>
@@ -21,15 +22,13 @@ public:
 
     void prepare (double sampleRate) noexcept
     {
-        shimmer::setUpFollower (fast, sampleRate, fastAttackSeconds, fastReleaseSeconds);
-        shimmer::setUpFollower (slow, sampleRate, slowAttackSeconds, slowReleaseSeconds);
+        envelopes.prepare (sampleRate, { fastAttackSeconds, fastReleaseSeconds, slowAttackSeconds, slowReleaseSeconds });
         reset();
     }
 
     void reset() noexcept
     {
-        fast.reset();
-        slow.reset();
+        envelopes.reset();
         activity = 0.0f;
     }
 
@@ -37,8 +36,8 @@ public:
     {
         constexpr float meanOfTwoGain = 0.5f;
         const auto rms = std::sqrt (meanOfTwoGain * (wet[leftSide] * wet[leftSide] + wet[rightSide] * wet[rightSide]));
-        const auto a = shimmer::clamp01 ((fast.process (rms) - quietAmplitude) / busyRangeAmplitude);
-        const auto v = slow.process (a);
+        const auto a = shimmer::clamp01 ((envelopes.fast.process (rms) - quietAmplitude) / busyRangeAmplitude);
+        const auto v = envelopes.slow.process (a);
         activity = smoothstep (v);   // v is already within 0…1: the clamp changes nothing
         return activity;
     }
@@ -46,7 +45,7 @@ public:
     float get() const noexcept { return activity; }
 
 private:
-    EnvelopeFollower fast, slow;
+    FastSlowEnvelopes envelopes;
     float activity = 0.0f;
 };
 

@@ -1,4 +1,6 @@
 #include "dsp/shimmer/AirLayer.h"
+#include "dsp/primitives/ExpAndLog.h"
+#include "dsp/primitives/FastSine.h"
 #include "dsp/shimmer/ShimmerMath.h"
 #include "dsp/simd/Kernels.h"
 
@@ -54,12 +56,12 @@ namespace
             return;
 
         const auto w = 2.0f * juce::MathConstants<float>::pi * frequencyHz / (float) peak.sampleRate;
-        const auto alpha = std::sin (w) / (2.0f * chimeQ);
-        const auto A = std::pow (10.0f, gainDb / dbPerAmplitudeSquared);
+        const auto alpha = sineToFloat (w) / (2.0f * chimeQ);
+        const auto A = powerOfTenToFloat (gainDb / dbPerAmplitudeSquared);
         const auto a0 = 1.0f + alpha / A;
 
         peak.b0 = (1.0f + alpha * A) / a0;
-        peak.b1 = -2.0f * std::cos (w) / a0;
+        peak.b1 = -2.0f * cosineToFloat (w) / a0;
         peak.a1 = peak.b1;
         peak.b2 = (1.0f - alpha * A) / a0;
         peak.a2 = (1.0f - alpha / A) / a0;

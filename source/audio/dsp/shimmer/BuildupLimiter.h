@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/primitives/ExpAndLog.h"
 #include "dsp/shimmer/ShimmerMath.h"
 #include "dsp/shimmer/StereoSample.h"
 #include <algorithm>
@@ -28,7 +29,7 @@ public:
         const auto reductionDb = std::min (std::max (envelope - thresholdAmplitude, 0.0f) * reductionDbPerAmplitude,
                                            maxReductionDb);
         // Below the threshold there is no reduction, and 10⁰ is exactly 1.
-        return reductionDb <= 0.0f ? 1.0f : std::pow (10.0f, dbToGainExponent * reductionDb);
+        return reductionDb <= 0.0f ? 1.0f : powerOfTenToFloat (dbToGainExponent * reductionDb);
     }
 
     void prepare (double sampleRate) noexcept

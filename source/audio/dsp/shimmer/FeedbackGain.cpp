@@ -1,4 +1,5 @@
 #include "dsp/shimmer/FeedbackGain.h"
+#include "dsp/primitives/ExpAndLog.h"
 #include "dsp/shimmer/ShimmerMath.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ void FeedbackGain::reset() noexcept
 
 void FeedbackGain::setAmount (float amount) noexcept
 {
-    amountGain = std::pow (amount, amountExponent) * amountGainAtFull;
+    amountGain = powToFloat (amount, amountExponent) * amountGainAtFull;
 }
 
 float FeedbackGain::sustainBoost (float inputLevel, float levelFactor) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/primitives/ExpAndLog.h"
 #include "dsp/shimmer/ShimmerMath.h"
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,7 @@ public:
         Reading r;
         r.amplitude = level.process (x);
         const auto e = db.process (x);
-        const auto dB = e > 0.0f ? std::max (dbPerDecade * std::log10 (e), floorDb) : floorDb;
+        const auto dB = e > 0.0f ? std::max (dbPerDecade * log10ToFloat (e), floorDb) : floorDb;
         r.factor = shimmer::clamp01 ((dB + rangeDb) / rangeDb);
         return r;
     }

@@ -1,4 +1,5 @@
 #include "dsp/shimmer/ShimmerStage.h"
+#include "dsp/primitives/ExactlyEqual.h"
 #include "dsp/shimmer/ShimmerMath.h"
 #include "dsp/shimmer/ShimmerSpace.h"
 
@@ -78,7 +79,6 @@ void ShimmerStage::reset() noexcept
     activity.reset();
     air.reset();
     feedback = { 0.0f, 0.0f };
-    level = 0.0f;
     silence.reset();
     snapRamps = true;
     outputNorm = NetworkGains::forSettings (settings.amount, settings.character).norm;
@@ -163,8 +163,6 @@ void ShimmerStage::planChunk (const StereoSample* inputs, InputReading* readings
             reading.duck[c] = duckers[c].process (inputs[i][c]);
     }
 
-    level = readings[n - 1].level;
-
     for (size_t c = 0; c < numShimmerSides; ++c)
     {
         diffusers[c].plan (n);
@@ -247,7 +245,7 @@ void ShimmerStage::finishChunk (const StereoSample* wets, const AirLayer::Input*
     for (int i = 0; i < n; ++i)
     {
         busy[i] = activity.process (wets[i]);
-        const auto level = fromNorm == norm ? norm : fromNorm + (norm - fromNorm) * (float) (i + 1) / (float) n;
+        const auto level = exactlyEqual (fromNorm, norm) ? norm : fromNorm + (norm - fromNorm) * (float) (i + 1) / (float) n;
 
         for (size_t c = 0; c < numShimmerSides; ++c)
             outputs[i][c] = outputGain * level * wets[i][c];

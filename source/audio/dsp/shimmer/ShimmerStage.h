@@ -60,12 +60,6 @@ public:
     /** The latency of the grain voices, in samples; the rest of the chain waits for it. */
     int getLatencySamples() const noexcept { return latencySamples; }
 
-    /** Smoothed loudness of the wet, 0…1. */
-    float getActivity() const noexcept { return activity.get(); }
-
-    /** The input level follower's value. */
-    float getLevel() const noexcept { return level; }
-
 private:
     /** Gains, filter coefficients and room settings for the settings where their ramps stand;
         with glide, the rooms move there over the next chunk instead of jumping. */
@@ -114,7 +108,6 @@ private:
     NetworkGains gains;
     float outputNorm = 1.0f;   // the norm the last chunk's output ended at
     int latencySamples = 0;
-    float level = 0.0f;
 
     TransientDetector transients;
     InputLevel inputLevel;

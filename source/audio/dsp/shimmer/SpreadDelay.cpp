@@ -1,4 +1,5 @@
 #include "dsp/shimmer/SpreadDelay.h"
+#include "dsp/primitives/FastSine.h"
 #include "dsp/shimmer/ShimmerMath.h"
 #include "dsp/simd/Kernels.h"
 
@@ -143,8 +144,9 @@ StereoSample SpreadDelay::process (const StereoSample& input, float levelFactor,
     {
         angleKnown = true;
         angleRadians = theta;
-        angleSine = std::sin (theta);
-        angleCosine = std::cos (theta);
+        const auto angle = quarterTurnSineAndCosine (theta);
+        angleSine = angle.sine;
+        angleCosine = angle.cosine;
     }
 
     const auto sinT = angleSine;

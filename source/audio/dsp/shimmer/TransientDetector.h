@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/shimmer/ShimmerMath.h"
+#include "dsp/shimmer/FastSlowEnvelopes.h"
 #include <cmath>
 
 namespace halcyne
@@ -22,24 +22,22 @@ public:
 
     void prepare (double sampleRate) noexcept
     {
-        shimmer::setUpFollower (fast, sampleRate, fastSeconds, fastSeconds);
-        shimmer::setUpFollower (slow, sampleRate, slowAttackSeconds, slowReleaseSeconds);
+        envelopes.prepare (sampleRate, { fastSeconds, fastSeconds, slowAttackSeconds, slowReleaseSeconds });
         lockOutSamples = (int) std::nearbyint (lockOutSeconds * sampleRate);
         reset();
     }
 
     void reset() noexcept
     {
-        fast.reset();
-        slow.reset();
+        envelopes.reset();
         lockOutLeft = 0;
     }
 
     /** Follows one sample of the input level; true on an onset outside the lock-out. */
     bool isOnset (float level) noexcept
     {
-        const auto f = fast.process (level);
-        const auto s = slow.process (level);
+        const auto f = envelopes.fast.process (level);
+        const auto s = envelopes.slow.process (level);
 
         if (lockOutLeft > 0)
         {
@@ -56,10 +54,8 @@ public:
         return false;
     }
 
-    int getLockOutSamples() const noexcept { return lockOutSamples; }
-
 private:
-    EnvelopeFollower fast, slow;
+    FastSlowEnvelopes envelopes;
     int lockOutSamples = 0;
     int lockOutLeft = 0;
 };

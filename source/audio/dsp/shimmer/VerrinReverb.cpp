@@ -1,4 +1,5 @@
 #include "dsp/shimmer/VerrinReverb.h"
+#include "dsp/primitives/ExpAndLog.h"
 #include "dsp/simd/Kernels.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ void VerrinReverb::updateDerivedParameters() noexcept
 
     for (size_t i = 0; i < loopGains.size(); ++i)
         loopGains[i] = juce::jlimit (0.0f, largestLoopGain,
-                                     std::pow (10.0f, decayExponentPerPass * loopLengthsMs[i] * lengthScale * msToSeconds / decay));
+                                     powerOfTenToFloat (decayExponentPerPass * loopLengthsMs[i] * lengthScale * msToSeconds / decay));
 
     const auto largest = std::max ({ loopGains[0], loopGains[1], loopGains[2] });
     const auto mean = (loopGains[0] + loopGains[1] + loopGains[2]) / (float) numLoops;

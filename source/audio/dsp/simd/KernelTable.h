@@ -21,9 +21,9 @@ namespace halcyne::kernelCode
 template <class Arch>
 constexpr KernelSet kernelSetFor (const char* name) noexcept
 {
-    return { &lfoSines<Arch>,          &windowsToFloat<Arch>, &sinesOfFloats<Arch>,  &readPoints<Arch>,
-             &readPointsBySample<Arch>, &allpassReadPoints<Arch>, &headReadPoints<Arch>, &advanceHeads<Arch>,
-             &grainMixes<Arch>,         &cyclesToAngles<Arch>, name };
+    return { &lfoSines<Arch>,     &windowsToFloat<Arch>, &sinesOfFloats<Arch>, &readPointsBySample<Arch>,
+             &allpassReadPoints<Arch>, &headReadPoints<Arch>, &advanceHeads<Arch>, &grainMixes<Arch>,
+             &cyclesToAngles<Arch>, name };
 }
 
 } // namespace halcyne::kernelCode

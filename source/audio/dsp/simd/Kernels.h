@@ -51,15 +51,11 @@ struct KernelSet
     /** out[i] = sineToFloat (x[i]): the sines of float angles (|x| ≤ 4π). */
     void (*sinesOfFloats) (const float* x, float* out, int n) noexcept;
 
-    /** Where each of n reads of a delay line falls: first[i], second[i] and fraction[i] of
-        InterpolatedDelayLine::readPoint (writeIndices[i], length, d) for
-        d = jlimit (0.0, maxDistance, distances[i]). */
-    void (*readPoints) (const double* distances, double maxDistance, const int* writeIndices, int length,
-                        int* first, int* second, float* fraction, int n) noexcept;
-
-    /** readPoints() for reads placed sample by sample, lanesPerSample lanes to a sample (1, or
-        a whole multiple of 8): lane i reads once the line has taken i / lanesPerSample more
-        writes after writeIndex (n ≤ length samples in all). */
+    /** Where each of a run of reads of a delay line falls, reads placed sample by sample,
+        lanesPerSample lanes to a sample (1, or a whole multiple of 8): first[i], second[i] and
+        fraction[i] of InterpolatedDelayLine::readPoint (w, length, jlimit (0.0, maxDistance,
+        distances[i])), where w is the write index once the line has taken i / lanesPerSample
+        more writes after writeIndex (n ≤ length samples in all). */
     void (*readPointsBySample) (const double* distances, double maxDistance, int writeIndex, int length,
                                 int lanesPerSample, int lanes, int* first, int* second, float* fraction) noexcept;
 
@@ -137,12 +133,6 @@ inline void sinesOfFloats (const float* x, float* out, int n) noexcept
 {
     const auto& chosen = chosenKernels();
     kernelLanes::inBatches (n, [&] (int first, int count) { chosen.sinesOfFloats (x + first, out + first, count); });
-}
-
-inline void readPoints (const double* distances, double maxDistance, const int* writeIndices, int length,
-                        int* first, int* second, float* fraction, int n) noexcept
-{
-    chosenKernels().readPoints (distances, maxDistance, writeIndices, length, first, second, fraction, n);
 }
 
 inline void readPointsBySample (const double* distances, double maxDistance, int writeIndex, int length,

@@ -139,32 +139,6 @@ HALCYNE_KERNEL_INLINE void widenedHalves (const Floats<Arch>& x, Doubles<Arch>& 
     }
 }
 
-/** A batch's worth of ints from memory, as doubles. */
-template <class Arch>
-HALCYNE_KERNEL_INLINE Doubles<Arch> loadIntsAsDoubles (const int* ints) noexcept
-{
-#if XSIMD_WITH_AVX512F
-    if constexpr (isAvx512<Arch>)
-        return _mm512_cvtepi32_pd (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (ints)));
-    else
-#endif
-#if XSIMD_WITH_SSE2
-    if constexpr (isAvx<Arch>)
-        return _mm256_cvtepi32_pd (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (ints)));
-    else if constexpr (isSse2<Arch>)
-        return _mm_cvtepi32_pd (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ints)));
-    else
-#endif
-    {
-        alignas (64) double lanes[Doubles<Arch>::size];
-
-        for (std::size_t i = 0; i < Doubles<Arch>::size; ++i)
-            lanes[i] = (double) ints[i];
-
-        return Doubles<Arch>::load_aligned (lanes);
-    }
-}
-
 /** x truncated to a whole number, for |x| < 2³¹ (through ints, which SSE2 has no rounding
     instruction for). */
 template <class Arch>

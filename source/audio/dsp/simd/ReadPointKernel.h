@@ -96,32 +96,6 @@ HALCYNE_KERNEL_INLINE Doubles<Arch> writeIndicesOfLanes (int writeIndex, int len
     return xsimd::select (w >= lengthD, w - lengthD, w);
 }
 
-/** Where each lane's read falls: readPoint (writeIndices[i], length, jlimit (0, maxDistance,
-    distances[i])), for maxDistance in [0, length]. */
-template <class Arch>
-void readPoints (const double* distances, double maxDistance, const int* writeIndices, int length, int* first,
-                 int* second, float* fraction, int n) noexcept
-{
-    constexpr auto width = (int) Doubles<Arch>::size;
-    int i = 0;
-
-    for (; i + width <= n; i += width)
-        readPointsAt<Arch> (loadIntsAsDoubles<Arch> (writeIndices + i), Doubles<Arch>::load_unaligned (distances + i),
-                            maxDistance, length, first + i, second + i, fraction + i);
-
-    if (i < n)
-    {
-        // The last lanes go through the same step, padded with reads at 0 from 0.
-        int w[(std::size_t) width] {};
-
-        for (int k = 0; k < n - i; ++k)
-            w[k] = writeIndices[i + k];
-
-        readPointsAtPadded<Arch> (loadIntsAsDoubles<Arch> (w), distances + i, n - i, maxDistance, length, first + i,
-                                  second + i, fraction + i);
-    }
-}
-
 /** One step of allpassReadPoints(): a float batch's worth of samples, from sample t. */
 template <class Arch>
 HALCYNE_KERNEL_INLINE void allpassReadPointStep (const float* sines, float depth, float delay, float minDistance,
@@ -181,8 +155,8 @@ void allpassReadPoints (const float* sines, float depth, float delay, float minD
     }
 }
 
-/** readPoints() for reads placed sample by sample, lanesPerSample lanes to a sample (1, or a
-    whole multiple of 8): lane i reads once the line has taken i / lanesPerSample more writes
+/** Where each lane's read falls, for reads placed sample by sample, lanesPerSample lanes to a
+    sample (1, or a whole multiple of 8): lane i reads once the line has taken i / lanesPerSample more writes
     after writeIndex, at readPoint (that write index, length, jlimit (0, maxDistance,
     distances[i])). The write indices are made here: an array of them, written lane by lane just
     before, would be read back before its stores could be forwarded. */
