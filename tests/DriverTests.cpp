@@ -286,36 +286,6 @@ TEST (Driver, InputLevelHoldsPeaksAndDecays)
     }
 }
 
-TEST (Driver, SwitchedOffStageKeepsItsTail)
-{
-    HalcyneAudioProcessor p;
-    setParam (p, "delayEnabled", 1.0f);
-    setParam (p, "delaySync", 0.0f);
-    setParam (p, "delayTimeMs", 100.0f);
-    setParam (p, "delayMix", 100.0f);
-    setParam (p, "delayFeedback", 0.0f);
-    prepare (p, 48000.0, 480);
-    juce::MidiBuffer midi;
-
-    juce::AudioBuffer<float> block (2, 480);
-    block.clear();
-    block.setSample (0, 0, 1.0f);
-    block.setSample (1, 0, 1.0f);
-    p.processBlock (block, midi);   // impulse enters the line
-
-    setParam (p, "delayEnabled", 0.0f);
-    for (int i = 0; i < 20; ++i) { block.clear(); p.processBlock (block, midi); }
-
-    setParam (p, "delayEnabled", 1.0f);
-    juce::AudioBuffer<float> resumed (2, 48000);
-    resumed.clear();
-    const auto out = processInBlocks (p, resumed, 480);
-    const auto echo = firstAbove (out, 0, 0.5f);
-    // The echo was 9 blocks (4320 samples) from due when frozen; it arrives after resuming,
-    // plus the alignment latency.
-    EXPECT_EQ (echo, 4800 - 480 + 1932);
-}
-
 TEST (Driver, ABlockLongerThanAnnouncedSoundsAsTheAnnouncedBlocksWould)
 {
     // A host that breaks its promise and hands over three blocks at once gets what three
@@ -355,4 +325,38 @@ TEST (Driver, ABlockLongerThanAnnouncedSoundsAsTheAnnouncedBlocksWould)
             for (int n = 0; n < input.getNumSamples(); ++n)
                 ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "channel " << c << ", sample " << n;
     }
+}
+
+TEST (Driver, TheEditorsEchoFollowsTheTimeTheDelayPlays)
+{
+    // With Sync on the echoes come at the division at the host's tempo, not at the Time knob.
+    struct TempoOnly final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (60.0);
+            return info;
+        }
+    } head;
+
+    HalcyneAudioProcessor p;
+    setParam (p, "delayEnabled", 1.0f);
+    setParam (p, "delaySync", 1.0f);
+    setParam (p, "delayDivision", 6.0f);   // 1/4
+    setParam (p, "delayTimeMs", 350.0f);
+    p.setPlayHead (&head);
+    prepare (p, 48000.0, 256);
+    EXPECT_LT (p.getHeardDelayTimeMs(), 0.0f) << "nothing played yet";
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    block.clear();
+    p.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (p.getHeardDelayTimeMs(), 1000.0f);
+
+    setParam (p, "delaySync", 0.0f);
+    p.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (p.getHeardDelayTimeMs(), 350.0f);
+    p.setPlayHead (nullptr);
 }

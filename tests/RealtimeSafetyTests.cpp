@@ -212,27 +212,88 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     }
 }
 
-TEST (RealtimeSafety, LongerBlockThanAnnouncedGrowsOnceThenStops)
+namespace
 {
+/** A host's transport rolling at a steady tempo; the test moves it on block by block. */
+struct RollingPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        info.setTimeInSamples (samples);
+        info.setPpqPosition ((double) samples * bpm / (60.0 * sampleRate));
+        return info;
+    }
+
+    double bpm = 97.0, sampleRate = 48000.0;
+    juce::int64 samples = 0;
+};
+} // namespace
+
+TEST (RealtimeSafety, ABlockLongerThanAnnouncedGoesThroughInAnnouncedPieces)
+{
+    // Some hosts send more than they announced. Such a block neither allocates nor locks, and
+    // sounds as the same audio sent in announced blocks would, the transport, a switch and a
+    // new order on the way included.
     if (! HALCYNE_COUNT_ALLOCATIONS)
         GTEST_SKIP() << HALCYNE_NOT_COUNTED_BECAUSE;
 
-    HalcyneAudioProcessor p;
-    enableEverything (p, true);
-    prepare (p, 48000.0, 64);
+    constexpr int announced = 64;
 
-    auto big = makeNoise (2, 1000);
-    const auto first = countedProcess (p, big);
-    EXPECT_GT (first.allocations, 0);      // the scratch buffers grow to fit
-
-    for (int i = 0; i < 5; ++i)
+    for (const int times : { 1, 3, 8 })
     {
-        auto again = makeNoise (2, 1000, 0.5f, i + 2);
-        const auto counts = countedProcess (p, again);
-        EXPECT_EQ (counts.allocations, 0);
-        EXPECT_EQ (counts.locks, 0);
+        for (const bool shimmer : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << times << "x the announced block, " << (shimmer ? "shimmer" : "reverb"));
+            HalcyneAudioProcessor inPieces, atOnce;
+            RollingPlayHead headA, headB;
 
-        auto small = makeNoise (2, 64, 0.5f, i + 9);
-        EXPECT_EQ (countedProcess (p, small).allocations, 0);
+            for (auto* p : { &inPieces, &atOnce })
+            {
+                enableEverything (*p, shimmer);
+                setParam (*p, "gateSync", 1.0f);
+                p->setPlayHead (p == &inPieces ? &headA : &headB);
+                prepare (*p, 48000.0, announced);
+            }
+
+            const auto hostBlock = announced * times;
+            const auto input = makeNoise (2, hostBlock * 40, 0.5f, times);
+            juce::AudioBuffer<float> a (input), b (input);
+            juce::MidiBuffer midi;
+
+            for (int start = 0, block = 0; start < input.getNumSamples(); start += hostBlock, ++block)
+            {
+                for (auto* p : { &inPieces, &atOnce })
+                {
+                    if (block == 10)
+                        setParam (*p, "delayEnabled", 0.0f);
+                    if (block == 20)
+                        p->parameters.state.setProperty ("stageOrder", "RDG", nullptr);
+                }
+
+                for (int piece = 0; piece < times; ++piece)
+                {
+                    headA.samples = start + piece * announced;
+                    juce::AudioBuffer<float> view (a.getArrayOfWritePointers(), 2, start + piece * announced, announced);
+                    inPieces.processBlock (view, midi);
+                }
+
+                headB.samples = start;
+                juce::AudioBuffer<float> view (b.getArrayOfWritePointers(), 2, start, hostBlock);
+                const auto counts = countedProcess (atOnce, view);
+                ASSERT_EQ (counts.allocations, 0) << "block " << block;
+                ASSERT_EQ (counts.deallocations, 0) << "block " << block;
+                ASSERT_EQ (counts.locks, 0) << "block " << block;
+            }
+
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < input.getNumSamples(); ++n)
+                    ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "channel " << c << ", sample " << n;
+
+            for (auto* p : { &inPieces, &atOnce })
+                p->setPlayHead (nullptr);
+        }
     }
 }

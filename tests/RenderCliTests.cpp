@@ -455,7 +455,7 @@ TEST_F (RenderCli, AutomationRefusesWhatItCannotPlay)
         { "outputGain=-1:0", "times start at 0" },
         { "outputGain=0:0,1:30", "outside its range" },
         { "nosuchParameter=0:1", "unknown parameter 'nosuchParameter'" },
-        { "reverbEnabled=0:0,1:1", "cannot automate the switch reverbEnabled" },
+        { "reverbEnabled=0:0,1:2", "outside its range" },
     };
 
     for (const auto& [automation, message] : refused)
@@ -506,6 +506,71 @@ TEST_F (RenderCli, AutomationMovesAParameterSmoothlyDuringTheRender)
     EXPECT_LT (largestStep, 0.01f * in);
     EXPECT_GE (firstMove, (int) (0.19 * rate));
     EXPECT_LE (firstMove, (int) (0.23 * rate));
+}
+
+TEST_F (RenderCli, SwitchesAndTheOrderChangeMidRenderWithoutAClick)
+{
+    // A stereo 220 Hz sine; the gate and the delay are on, the reverb switches on at 0.3 s and
+    // the order changes at 0.6 s. Up to the first change the render is the plain one; after it
+    // the sound changes, and nowhere does the waveform step.
+    constexpr int rate = 48000, frames = rate;
+    std::vector<juce::int16> samples;
+    for (int n = 0; n < frames; ++n)
+        for (int c = 0; c < 2; ++c)
+            samples.push_back ((juce::int16) std::lround (16384.0 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * n / rate)));
+    writePcm16Wav (input, 2, rate, samples);
+
+    auto readOutput = [this]
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+        juce::AudioBuffer<float> audio (2, frames);
+        audio.clear();
+        if (reader != nullptr)
+            reader->read (&audio, 0, frames, 0, true, true);
+        return audio;
+    };
+
+    const juce::StringArray stages { "--set", "gateEnabled=1", "--set", "gateSync=0", "--set", "delayEnabled=1" };
+    auto plainArgs = stages;
+    ASSERT_EQ (render (plainArgs).exitCode, 0);
+    const auto plain = readOutput();
+
+    auto changingArgs = stages;
+    changingArgs.addArray ({ "--automate", "reverbEnabled=0:0,0.3:0,0.3005:1", "--order-at", "0.6:RGD", "--order-at", "0.8:DGR" });
+    const auto r = render (changingArgs);
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const auto changing = readOutput();
+
+    float largestBefore = 0.0f, largestAfter = 0.0f, difference = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int n = 1; n + 1 < frames; ++n)
+        {
+            const auto d2 = std::abs (changing.getSample (c, n + 1) - 2.0f * changing.getSample (c, n) + changing.getSample (c, n - 1));
+
+            if (n < (int) (0.3 * rate))
+            {
+                ASSERT_EQ (changing.getSample (c, n), plain.getSample (c, n)) << n;
+                largestBefore = std::max (largestBefore, d2);
+            }
+            else
+            {
+                largestAfter = std::max (largestAfter, d2);
+                difference = std::max (difference, std::abs (changing.getSample (c, n) - plain.getSample (c, n)));
+            }
+        }
+
+    EXPECT_GT (difference, 0.05f) << "the switch and the order change are heard";
+    EXPECT_LE (largestAfter, 4.0f * largestBefore) << "no step in the waveform";
+
+    for (const char* wrong : { "0.6", "x:GDR", "0.6:GGR", "-1:GDR" })
+    {
+        SCOPED_TRACE (wrong);
+        const auto refused = render ({ "--order-at", wrong });
+        EXPECT_NE (refused.exitCode, 0);
+        EXPECT_TRUE (refused.output.contains ("invalid order change")) << refused.output;
+    }
 }
 
 TEST (RenderPlayHead, ReportsWhereTheOutputIsHeardLikeADaw)

@@ -491,38 +491,6 @@ TEST (ReverbStage, PlannedReadsSoundAsSampleBySample)
     }
 }
 
-TEST (ReverbStage, SwitchingOffKeepsTheTailAndSwitchingOnResumesIt)
-{
-    const std::initializer_list<std::pair<const char*, float>> settings {
-        { ParamIDs::reverbMix, 100.0f }, { ParamIDs::masterMix, 100.0f } };
-    ReverbProcessor paused (settings);
-    ReverbProcessor continuous (settings);
-    const auto latency = (size_t) paused.p.getLatencySamples();
-
-    const auto in = impulse (blockSize * 20);
-    paused.process (in);
-    continuous.process (in);
-
-    // While off, the stage signal (silence) passes untouched; once the alignment delay has
-    // emptied, nothing of the tail is heard.
-    setParameter (paused.p, ParamIDs::reverbEnabled, 0.0f);
-    const auto off = paused.silence (blockSize * 40);
-    EXPECT_EQ (energy (off, latency, off.left.size()), 0.0);
-
-    setParameter (paused.p, ParamIDs::reverbEnabled, 1.0f);
-    const auto resumed = paused.silence (blockSize * 40);
-    const auto reference = continuous.silence (blockSize * 40);
-
-    // After the alignment delay refills, the resumed tail is the uninterrupted one.
-    for (auto n = latency; n < resumed.left.size(); ++n)
-    {
-        ASSERT_EQ (resumed.left[n], reference.left[n]) << n;
-        ASSERT_EQ (resumed.right[n], reference.right[n]) << n;
-    }
-
-    EXPECT_GT (energy (resumed, latency, resumed.left.size()), 1.0e-3);
-}
-
 TEST (ReverbStage, PrepareAtANewRateClearsEverything)
 {
     FdnReverb r;

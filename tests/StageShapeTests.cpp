@@ -37,7 +37,6 @@ struct AnyStage
 
     /** The same, through a StageSleep of its own: the stage may sleep through silence. */
     virtual void processOrSleep (juce::AudioBuffer<float>& block) = 0;
-    virtual bool isAsleep() const = 0;
 };
 
 template <typename Stage>
@@ -64,8 +63,6 @@ struct Wrapped final : AnyStage
         stage.applySettings (settings);
         sleep.process (stage, blockOf (block), { 0.5 });
     }
-
-    bool isAsleep() const override { return sleep.isAsleep(); }
 
     typename Stage::Settings settings;
     Stage stage;
@@ -221,19 +218,32 @@ void fillSoundThenSilence (juce::AudioBuffer<float>& block, int blockIndex, juce
 
 int blocksIn (double seconds) { return (int) (seconds * sampleRate) / blockSize + 1; }
 
-/** Runs sound then silence through the stage, letting it sleep; returns the block in which it
-    fell asleep, or -1. */
-int blockOfFallingAsleep (AnyStage& stage, double seconds)
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    juce::Random random (7);
-    juce::AudioBuffer<float> block (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < blockSize; ++n)
+            if (! exactlyEqual (a.getSample (c, n), b.getSample (c, n)))
+                return false;
+    return true;
+}
 
-    for (int b = 0; b < blocksIn (seconds); ++b)
+/** Runs sound then silence through the stage, letting it sleep, and through an awake twin;
+    returns the first block in which the sleeper's output parts from its twin's (it fell asleep
+    there), or -1. */
+int blockOfFallingAsleep (AnyStage& stage, const std::function<std::unique_ptr<AnyStage>()>& make, double seconds)
+{
+    auto awake = make();
+    juce::Random random (7);
+    juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+
+    for (int block = 0; block < blocksIn (seconds); ++block)
     {
-        fillSoundThenSilence (block, b, random);
-        stage.processOrSleep (block);
-        if (stage.isAsleep())
-            return b;
+        fillSoundThenSilence (a, block, random);
+        b.makeCopyOf (a);
+        stage.processOrSleep (a);
+        awake->process (b);
+        if (! sameSamples (a, b))
+            return block;
     }
 
     return -1;
@@ -261,7 +271,8 @@ TEST_P (EveryStage, SleepingKeepsTheSoundAndThenIsSilent)
         sleeper->processOrSleep (a);
         awake->process (b);
 
-        if (sleeper->isAsleep() && asleepFrom < 0)
+        // Asleep, its output is exact silence where the awake twin's still trails off.
+        if (asleepFrom < 0 && ! sameSamples (a, b))
             asleepFrom = block;
 
         for (int c = 0; c < 2; ++c)
@@ -292,7 +303,7 @@ TEST_P (EveryStage, WakesAtTheFirstSoundFromItsResetState)
         GTEST_SKIP() << "never sleeps";
 
     auto sleeper = stageCase.make();
-    const auto asleepAt = blockOfFallingAsleep (*sleeper, 0.5 + stageCase.secondsToFallSilent + 1.0);
+    const auto asleepAt = blockOfFallingAsleep (*sleeper, stageCase.make, 0.5 + stageCase.secondsToFallSilent + 1.0);
     ASSERT_GE (asleepAt, 0);
 
     // The reference hears the same blocks up to the one in which the sleeper fell asleep, is
@@ -336,7 +347,6 @@ TEST_P (EveryStage, WakesAtTheFirstSoundFromItsResetState)
                     ASSERT_EQ (a.getSample (c, n), tail.getSample (c, n - leadingZeros)) << "sample " << n;
             }
 
-            EXPECT_FALSE (sleeper->isAsleep());
             continue;
         }
 

@@ -36,8 +36,19 @@ namespace
         return { GlideShape::atOnce, 0.0, 0.0, note };
     }
 
-    // Every switch of a stage's sound.
+    // A switch that changes nothing the waveform would step at (a sync, which changes a rate or a time).
     constexpr ParameterGlide switchGlide = atOnce();
+
+    // A stage switched on or off, and the switches inside a stage that would step the waveform.
+    constexpr ParameterGlide stageSwitchGlide { GlideShape::crossfade, StageRunner::switchFadeSeconds, 0.0,
+                                                "between the sound with and without the stage; what the stage hears fades with it" };
+    constexpr ParameterGlide shapeSwitchGlide { GlideShape::line, RhythmGate::shapeRampSeconds, 0.0, "the shape turns over" };
+    constexpr ParameterGlide autoPanGlide { GlideShape::cycleShare, RhythmGate::fastestPanGlideSeconds,
+                                            RhythmGate::panGlideCycles, "the auto-pan's own glide" };
+    constexpr ParameterGlide pingPongGlide { GlideShape::crossfade, DelayStage::switchRampSeconds, 0.0,
+                                             "the echoes' routing" };
+    constexpr ParameterGlide tapeGlide { GlideShape::crossfade, DelayStage::switchRampSeconds, 0.0,
+                                         "the tape's colour; wow and flutter glide in as their own control does" };
 
     constexpr const char* roomReadsNote = "moves the room's reads, which bends the tail's pitch while it glides";
     constexpr const char* gateCycleNote = "the cycle speeds up or slows down from where it is (with the transport "
@@ -85,7 +96,7 @@ namespace
                 [] (S& s, float v) noexcept { s.masterMix = v * percent; }),
 
         toggle (P::gateEnabled, "Gate Enabled", Section::gate, false,
-                [] (S& s, float v) noexcept { s.gate.enabled = isOn (v); }),
+                [] (S& s, float v) noexcept { s.gate.enabled = isOn (v); }, false, stageSwitchGlide),
         toggle (P::gateSync, "Gate Sync", Section::gate, true,
                 [] (S& s, float v) noexcept { s.gate.sync = isOn (v); }),
         number (P::gateRateHz, "Gate Rate", Section::gate, 0.05f, 20.0f, 0.001f, 0.35f, 4.0f, "Hz", Display::hertz,
@@ -109,17 +120,17 @@ namespace
                 lineOver (RhythmGate::shapeRampSeconds),
                 [] (S& s, float v) noexcept { s.gate.pulseWidth = v * percent; }),
         toggle (P::gateAutoPan, "Gate Auto-Pan", Section::gate, false,
-                [] (S& s, float v) noexcept { s.gate.autoPan = isOn (v); }),
+                [] (S& s, float v) noexcept { s.gate.autoPan = isOn (v); }, false, autoPanGlide),
         number (P::gateAutoPanAmount, "Auto-Pan Amount", Section::gate, 0.0f, 100.0f, 0.01f, 1.0f, 100.0f, "%", Display::percent,
                 { GlideShape::cycleShare, RhythmGate::fastestPanGlideSeconds, RhythmGate::panGlideCycles, "the auto-pan's own glide" },
                 [] (S& s, float v) noexcept { s.gate.autoPanAmount = v * percent; }),
         toggle (P::gateSineShape, "Gate Sine", Section::gate, false,
-                [] (S& s, float v) noexcept { s.gate.sineShape = isOn (v); }),
+                [] (S& s, float v) noexcept { s.gate.sineShape = isOn (v); }, false, shapeSwitchGlide),
         toggle (P::gateGatedEnabled, "Gate Chop", Section::gate, true,
-                [] (S& s, float v) noexcept { s.gate.gated = isOn (v); }),
+                [] (S& s, float v) noexcept { s.gate.gated = isOn (v); }, false, shapeSwitchGlide),
 
         toggle (P::delayEnabled, "Delay Enabled", Section::delay, false,
-                [] (S& s, float v) noexcept { s.delay.enabled = isOn (v); }),
+                [] (S& s, float v) noexcept { s.delay.enabled = isOn (v); }, false, stageSwitchGlide),
         toggle (P::delaySync, "Delay Sync", Section::delay, true,
                 [] (S& s, float v) noexcept { s.delay.sync = isOn (v); }),
         division (P::delayDivision, "Delay Division", Section::delay,
@@ -140,9 +151,9 @@ namespace
                 lineOver (DelayStage::mixRampSeconds),
                 [] (S& s, float v) noexcept { s.delay.mix = v * percent; }),
         toggle (P::delayPingPong, "Delay Ping-Pong", Section::delay, false,
-                [] (S& s, float v) noexcept { s.delay.pingPong = isOn (v); }),
+                [] (S& s, float v) noexcept { s.delay.pingPong = isOn (v); }, false, pingPongGlide),
         toggle (P::delayTapeMode, "Tape Delay Mode", Section::delay, false,
-                [] (S& s, float v) noexcept { s.delay.tapeMode = isOn (v); }),
+                [] (S& s, float v) noexcept { s.delay.tapeMode = isOn (v); }, false, tapeGlide),
         number (P::delayTapeWowFlutter, "Wow & Flutter", Section::delay, 0.0f, 100.0f, 0.01f, 1.0f, 30.0f, "%", Display::percent,
                 lineOver (DelayStage::wowFlutterRampSeconds),
                 [] (S& s, float v) noexcept { s.delay.wowFlutter = v * percent; }),
@@ -157,7 +168,7 @@ namespace
                 [] (S& s, float v) noexcept { s.delay.lowCutHz = v; }),
 
         toggle (P::reverbEnabled, "Reverb Enabled", Section::reverb, false,
-                [] (S& s, float v) noexcept { s.space.reverb.enabled = isOn (v); }, true),
+                [] (S& s, float v) noexcept { s.space.reverb.enabled = isOn (v); }, true, stageSwitchGlide),
         number (P::reverbSize, "Reverb Size", Section::reverb, 0.0f, 100.0f, 0.01f, 1.0f, 65.0f, "%", Display::percent,
                 lineOver (ReverbStage::roomRampSeconds, roomReadsNote),
                 [] (S& s, float v) noexcept { s.space.reverb.network.size = v * percent; }),
@@ -178,7 +189,7 @@ namespace
                 [] (S& s, float v) noexcept { s.space.reverb.mix = v * percent; }),
 
         toggle (P::shimmerEnabled, "Shimmer Enabled", Section::shimmer, false,
-                [] (S& s, float v) noexcept { s.space.shimmer.enabled = isOn (v); }, true),
+                [] (S& s, float v) noexcept { s.space.shimmer.enabled = isOn (v); }, true, stageSwitchGlide),
         number (P::shimmerAmount, "Shimmer Amount", Section::shimmer, 0.0f, 100.0f, 0.01f, 1.0f, 50.0f, "%", Display::percent,
                 lineOver (ShimmerStage::settingsRampSeconds),
                 [] (S& s, float v) noexcept { s.space.shimmer.amount = v * percent; }),

@@ -314,6 +314,7 @@ void HalcyneAudioProcessor::processWithEngine (juce::AudioBuffer<float>& buffer,
     }
 
     engine.process (buffer, getTotalNumInputChannels(), blockSettings, transport);
+    heardDelayTimeMs.store ((float) (engine.getDelayTimeSeconds() * 1000.0), std::memory_order_relaxed);
 }
 
 } // namespace halcyne

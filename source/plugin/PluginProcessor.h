@@ -77,6 +77,10 @@ public:
     /** The input level the editor's animation follows. */
     InputLevelMeter& getInputMeter() noexcept { return engine.getInputMeter(); }
 
+    /** The time the delay's echoes come at, in ms, as the last block played it: the synced time
+        at the host's tempo when Sync is on. Negative before the first block. */
+    float getHeardDelayTimeMs() const noexcept { return heardDelayTimeMs.load (std::memory_order_relaxed); }
+
     juce::AudioProcessorValueTreeState parameters;
     PresetManager presetManager;
     CompareSlots compareSlots;
@@ -97,6 +101,7 @@ private:
 
     std::atomic<uint32_t> publishedStageOrder { packStageOrder (defaultStageOrder) };
     std::atomic<int> pendingExclusivity { 0 };   // 1: reverb was switched on, 2: shimmer
+    std::atomic<float> heardDelayTimeMs { -1.0f };
 
     std::atomic<int> editorZoomPercent;   // hosts may save or restore the state off the message thread
 

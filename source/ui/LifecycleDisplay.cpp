@@ -279,7 +279,9 @@ LifecycleDisplay::Inputs LifecycleDisplay::readInputs() const noexcept
     in.reverbDecay = reverb.network.decaySeconds;
     in.shimmerAmount = shimmer.enabled ? shimmer.amount : 0.0f;
     in.delayEnabled = settings.delay.enabled;
-    in.delayTimeMs = settings.delay.timeMs;
+    // The echoes come at the synced time when Sync is on; before audio has played, the knob's.
+    const auto heardTimeMs = processor.getHeardDelayTimeMs();
+    in.delayTimeMs = heardTimeMs >= 0.0f ? heardTimeMs : settings.delay.timeMs;
     in.delayFeedback = settings.delay.feedback;
     in.delayMix = settings.delay.mix;
     return in;

@@ -197,6 +197,8 @@ namespace
            << "SHIMMER MIX. At most one of the two is on at a time.\n\n";
     }
 
+    juce::String ms (double seconds) { return juce::String (juce::roundToInt (seconds * 1000.0)) + " ms"; }
+
     void writeStageOrder (juce::String& md)
     {
         const auto order = stageOrderToText (defaultStageOrder);
@@ -208,8 +210,12 @@ namespace
            << "To change it, drag a card in the strip at the bottom of the editor's display (between IN\n"
            << "and OUT) to another place, or give a card the focus and press Alt+Left or Alt+Right (see\n"
            << "[Keyboard and screen readers](#keyboard-and-screen-readers)). The order is saved with the\n"
-           << "host's session and in presets, and the renderer takes it with `--order`. What the order\n"
-           << "does to the sound:\n\n"
+           << "host's session and in presets, and the renderer takes it with `--order` (and `--order-at`\n"
+           << "during a render). Changed while audio plays, the order goes by way of the dry signal: the\n"
+           << "stages fade out over " << ms (OrderChange::fadeSeconds) << ", the delay and the space stage start afresh in the new order\n"
+           << "(their tails end there), and the stages fade back in once what they hear reaches the output,\n"
+           << "about one latency later. No click, and the dry signal holds the level in between. What the\n"
+           << "order does to the sound:\n\n"
            << "- **GDR**: the echoes and the room repeat the rhythm the gate has cut.\n"
            << "- **DGR**: the gate cuts the echoes as well, so they fall into its rhythm.\n"
            << "- **DRG** or **RDG**: the gate cuts the reverb or shimmer tail into rhythmic pulses.\n"
@@ -494,8 +500,6 @@ namespace
         md << "\nWhile bypassed, the stages stand still; releasing bypass carries on from where they were.\n\n";
     }
 
-    juce::String ms (double seconds) { return juce::String (juce::roundToInt (seconds * 1000.0)) + " ms"; }
-
     juce::String percentText (double fraction) { return juce::String (juce::roundToInt (fraction * 100.0)) + " %"; }
 
     /** How a change reaches the sound, in the manual's words, from a parameter's glide. */
@@ -552,7 +556,11 @@ namespace
             md << "| " << names.joinIntoString (", ") << " | " << text << " |\n";
         }
 
-        md << "\nA preset, a session reopened or the renderer's `--set` start at their values without a glide.\n\n";
+        md << "\nA stage switched off fades out with its tail: the echoes of a delay and the tail of a reverb\n"
+           << "or shimmer end with the fade rather than ring on, and the stage starts afresh, with nothing\n"
+           << "of the old tail, when it is switched on again. Switching from the reverb to the shimmer\n"
+           << "(or back) is one crossfade: the one fades out while the other fades in.\n\n"
+           << "A preset, a session reopened or the renderer's `--set` start at their values without a glide.\n\n";
     }
 
     void writeRenderer (juce::String& md)
@@ -569,6 +577,9 @@ namespace
            << "- `--automate ID=T1:V1,T2:V2,...` moves a parameter during the render along straight lines\n"
            << "  between points (seconds of the output, values in its units), set at the start of each\n"
            << "  block as a host sets automation; the plug-in glides between the blocks' values as above.\n"
+           << "  A switch is on above 0.5, as a host sends it, and crossfades as it does in a session.\n"
+           << "- `--order-at SECONDS:XYZ` changes the stage order at that time of the output, as a drag in\n"
+           << "  the editor does while audio plays.\n"
            << "- With `--start-beat` the renderer reports a playing transport the way a DAW does (see \"In a\n"
            << "  session\" in the README), so the synced gate lands on the same grid as in a session.\n";
     }

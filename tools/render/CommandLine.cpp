@@ -25,13 +25,15 @@ namespace
     constexpr double maxTailSeconds = 3600.0;
     constexpr int maxBlockSamples = 65536;
     constexpr int maxBlockDigits = 6;
+    constexpr double maxOrderChangeSeconds = 86400.0;
 }
 
 juce::String usage()
 {
     return "Usage:\n"
            "  halcyne-render --in IN --out OUT.wav [--preset FILE.hcnpreset] [--set ID=VALUE]...\n"
-           "                 [--automate ID=T1:V1,T2:V2,...]... [--order XYZ] [--bpm BPM]\n"
+           "                 [--automate ID=T1:V1,T2:V2,...]... [--order XYZ]\n"
+           "                 [--order-at SECONDS:XYZ]... [--bpm BPM]\n"
            "                 [--start-beat BEATS] [--block N] [--tail SECONDS] [--stereo-out]\n"
            "                 [--no-latency-compensation] [--quiet]\n"
            "  halcyne-render --list-params\n"
@@ -42,9 +44,10 @@ juce::String usage()
            "32-bit float WAV at the input's sample rate. Parameter values are given in their own\n"
            "units (gateDepth=100, delayTimeMs=350, gateDivision=12, toggles 0/1), or as the\n"
            "editor's value entry takes them (delayTimeMs=0.35s, gateDivision=1/8D, bypass=on);\n"
-           "--order takes three distinct letters of G (gate), D (delay) and R (space). --automate moves a\n"
-           "parameter during the render along straight lines between points (seconds of the\n"
-           "output : value in its units), set at the start of each block as a host does.\n"
+           "--order takes three distinct letters of G (gate), D (delay) and R (space); --order-at\n"
+           "changes the order at that time of the output. --automate moves a parameter during the\n"
+           "render along straight lines between points (seconds of the output : value in its\n"
+           "units), set at the start of each block as a host does; a switch is on above 0.5.\n"
            "--start-beat makes the transport play from that beat (in quarter notes) at --bpm,\n"
            "120 if not given; like a DAW, the host then reports where each block's output is\n"
            "heard. Without it the host reports only the tempo. The output is latency-compensated\n"
@@ -162,6 +165,28 @@ bool parseArguments (const juce::StringArray& args, RenderOptions& options, juce
 
             options.order = value;
             options.hasOrder = true;
+        }
+        else if (arg == "--order-at")
+        {
+            if (! needValue (i, value)) return false;
+            const auto colon = value.lastIndexOfChar (':');
+            const auto orderText = value.substring (colon + 1);
+            double seconds = 0.0;
+
+            if (colon <= 0 || ! parseNumber (value.substring (0, colon), seconds) || ! (seconds >= 0.0)
+                || seconds > maxOrderChangeSeconds || stageOrderToText (parseStageOrder (orderText)) != orderText)
+            {
+                error = "invalid order change '" + value + "': give SECONDS:XYZ, e.g. 2.5:RGD";
+                return false;
+            }
+
+            if (! options.orderChanges.empty() && seconds <= options.orderChanges.back().seconds)
+            {
+                error = "invalid order change '" + value + "': each comes after the one before";
+                return false;
+            }
+
+            options.orderChanges.push_back ({ seconds, orderText });
         }
         else if (arg == "--bpm")
         {

@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 #include "RenderPlayHead.h"
 #include "params/ParameterTable.h"
+#include "state/StageOrderText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>
@@ -45,8 +46,8 @@ namespace
         juce::RangedAudioParameter* parameter;
     };
 
-    /** Finds each automated parameter and checks that its points lie in its range. Toggles are
-        not automated: they switch, and a render sets them with --set. */
+    /** Finds each automated parameter and checks that its points lie in its range. A switch
+        takes its values as a host sends them: on above 0.5. */
     bool resolveAutomations (HalcyneAudioProcessor& processor, const RenderOptions& options,
                              std::vector<AutomatedParameter>& resolved, juce::String& error)
     {
@@ -58,12 +59,6 @@ namespace
             if (row == nullptr || parameter == nullptr)
             {
                 error = "unknown parameter '" + automation.id + "' (see --list-params)";
-                return false;
-            }
-
-            if (row->kind == ParameterKind::toggle)
-            {
-                error = "cannot automate the switch " + automation.id + ": set it with --set";
                 return false;
             }
 
@@ -194,6 +189,7 @@ bool runRender (const RenderOptions& options, juce::String& error, const Progres
     juce::AudioBuffer<float> buffer (bufferChannels, blockSize);
     juce::MidiBuffer midi;
     juce::int64 processed = 0, written = 0;
+    auto nextOrderChange = options.orderChanges.begin();
 
     while (ok && processed < totalToProcess)
     {
@@ -219,6 +215,12 @@ bool runRender (const RenderOptions& options, juce::String& error, const Progres
 
         for (const auto& a : automated)
             a.parameter->setValueNotifyingHost (a.parameter->convertTo0to1 ((float) a.automation->valueAt (heardSeconds)));
+
+        while (nextOrderChange != options.orderChanges.end() && nextOrderChange->seconds <= heardSeconds)
+        {
+            processor.parameters.state.setProperty (stageOrderProperty, nextOrderChange->order, nullptr);
+            ++nextOrderChange;
+        }
 
         processor.processBlock (buffer, midi);
 

@@ -15,6 +15,13 @@ struct ParameterSetting
     juce::String valueText;
 };
 
+/** One --order-at SECONDS:XYZ: the stage order from that time of the output on. */
+struct OrderChange
+{
+    double seconds;
+    juce::String order;
+};
+
 /** Everything the command line asks for. */
 struct RenderOptions
 {
@@ -23,6 +30,7 @@ struct RenderOptions
     std::vector<ParameterAutomation> automations;
     juce::String order;
     bool hasOrder = false;
+    std::vector<OrderChange> orderChanges;   // in time order
     double bpm = 0.0;                   // 0: the host reports no tempo
     std::optional<double> startBeat;    // set: the transport plays from this beat
     int blockSize = 512;

@@ -15,13 +15,20 @@ namespace halcyne
 
     A stage whose tail never dies (a delay at full feedback) never holds no sound, so it never
     sleeps. A stage that must keep time through silence (the tempo-synced gate) is simply not
-    run through here. */
+    run through here (see StageRunner). */
 class StageSleep
 {
 public:
     /** Runs the stage on the block in place, or sleeps through it. */
     template <typename Stage>
     void process (Stage& stage, const AudioBlock& block, const BlockContext& context) noexcept
+    {
+        process (stage, block, [&stage, &context] (const AudioBlock& b) noexcept { stage.process (b, context); });
+    }
+
+    /** The same, with run (block) doing the stage's processing. */
+    template <typename Stage, typename Run>
+    void process (Stage& stage, const AudioBlock& block, Run&& run) noexcept
     {
         if (block.isEmpty())
             return;
@@ -30,7 +37,7 @@ public:
         {
             if (! (stage.isSilent() && firstSoundIn (block) == block.numSamples))
             {
-                stage.process (block, context);
+                run (block);
                 return;
             }
 
@@ -45,15 +52,12 @@ public:
             return;
 
         asleep = false;
-        stage.process ({ block.left + firstSound, block.isStereo() ? block.right + firstSound : nullptr,
-                         block.numSamples - firstSound },
-                       context);
+        run (AudioBlock { block.left + firstSound, block.isStereo() ? block.right + firstSound : nullptr,
+                          block.numSamples - firstSound });
     }
 
     /** Wakes up; for after the stage was prepared or reset from outside. */
     void reset() noexcept { asleep = false; }
-
-    bool isAsleep() const noexcept { return asleep; }
 
 private:
     static void clear (const AudioBlock& block, int numSamples) noexcept

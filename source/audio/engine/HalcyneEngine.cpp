@@ -21,14 +21,6 @@ namespace
             x[i] = isFiniteSample (x[i]) ? x[i] : 0.0f;
     }
 
-    bool allFinite (const float* x, int n) noexcept
-    {
-        bool finite = true;
-        for (int i = 0; i < n; ++i)
-            finite &= isFiniteSample (x[i]);
-        return finite;
-    }
-
     bool gateGridChanged (const GateSettings& before, const GateSettings& now) noexcept
     {
         return now.enabled != before.enabled || now.sync != before.sync
@@ -42,19 +34,22 @@ void HalcyneEngine::prepare (double newSampleRate, int maxBlockSize, int numChan
     sampleRate = newSampleRate;
     const auto blockSize = juce::jmax (maxBlockSize, 0);
 
+    preparedBlockSize = blockSize;
     gate.prepare (sampleRate, blockSize);
     delay.prepare (sampleRate, blockSize);
     space.prepare (sampleRate, blockSize);
-    delaySleep.reset();
+    gateRunner.prepare (sampleRate, blockSize, initial.gate.enabled);
+    delayRunner.prepare (sampleRate, blockSize, initial.delay.enabled);
 
     latencySamples = space.getLatencySamples();
+    orderChange.prepare (sampleRate, latencySamples);
 
     inputGain.reset (sampleRate, gainRampSeconds);
     outputGain.reset (sampleRate, gainRampSeconds);
     masterMix.reset (sampleRate, gainRampSeconds);
     bypassFade.reset (sampleRate, bypassFadeSeconds);
 
-    for (auto* b : { &dryBuffer, &bypassBuffer, &guardBuffer })
+    for (auto* b : { &dryBuffer, &bypassBuffer })
         if (b->getNumChannels() != numChannels || b->getNumSamples() != blockSize)
             b->setSize (numChannels, blockSize);
 
@@ -64,6 +59,8 @@ void HalcyneEngine::prepare (double newSampleRate, int maxBlockSize, int numChan
     beatGrid.reset();
     lastGateSettings = initial.gate;
     lastOrder = initial.order;
+    orderChange.snap (initial.order);
+    startsFresh = true;
     applySettings (initial);
     snapRampsTo (initial);
 }
@@ -73,7 +70,8 @@ void HalcyneEngine::reset (const EngineSettings& settings) noexcept
     gate.reset();
     delay.reset();
     space.reset();
-    delaySleep.reset();
+    gateRunner.reset (settings.gate.enabled);
+    delayRunner.reset (settings.delay.enabled);
 
     for (auto* line : { &dryAlignment, &bypassAlignment })
         line->reset();
@@ -81,6 +79,8 @@ void HalcyneEngine::reset (const EngineSettings& settings) noexcept
     beatGrid.reset();
     lastGateSettings = settings.gate;
     lastOrder = settings.order;
+    orderChange.snap (settings.order);
+    startsFresh = true;
     applySettings (settings);
     snapRampsTo (settings);
 }
@@ -90,6 +90,8 @@ void HalcyneEngine::applySettings (const EngineSettings& settings) noexcept
     gate.applySettings (settings.gate);
     delay.applySettings (settings.delay);
     space.applySettings (settings.space);
+    gateRunner.setEnabled (settings.gate.enabled);
+    delayRunner.setEnabled (settings.delay.enabled);
 
     inputGain.setTargetValue (decibelsToGain (settings.inputGainDb));
     outputGain.setTargetValue (decibelsToGain (settings.outputGainDb));
@@ -128,36 +130,6 @@ void HalcyneEngine::meterInput (const juce::AudioBuffer<float>& buffer, int numI
             peak = juce::jmax (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
 
     inputMeter.holdPeak (peak);
-}
-
-void HalcyneEngine::processDelayGuarded (const AudioBlock& block, const BlockContext& context) noexcept
-{
-    const auto n = block.numSamples;
-    const bool keepInput = guardBuffer.getNumSamples() >= n && guardBuffer.getNumChannels() >= (block.isStereo() ? 2 : 1);
-
-    if (keepInput)
-    {
-        juce::FloatVectorOperations::copy (guardBuffer.getWritePointer (0), block.left, n);
-        if (block.isStereo())
-            juce::FloatVectorOperations::copy (guardBuffer.getWritePointer (1), block.right, n);
-    }
-
-    delaySleep.process (delay, block, context);
-
-    if (allFinite (block.left, n) && (! block.isStereo() || allFinite (block.right, n)))
-        return;
-
-    delay.reset();
-
-    for (int c = 0; c < (block.isStereo() ? 2 : 1); ++c)
-    {
-        auto* y = c == 0 ? block.left : block.right;
-
-        if (keepInput)
-            juce::FloatVectorOperations::copy (y, guardBuffer.getReadPointer (c), n);
-        else
-            juce::FloatVectorOperations::clear (y, n);
-    }
 }
 
 //==============================================================================
@@ -261,12 +233,14 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
     const auto C = buffer.getNumChannels();
     const auto N = buffer.getNumSamples();
 
-    // Input gain.
+    // Input gain. The channels are looked up once: the samples cannot alias them then.
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
     for (int n = 0; n < N; ++n)
     {
         const auto g = inputGain.getNextValue();
         for (int c = 0; c < C; ++c)
-            buffer.getWritePointer (c)[n] *= g;
+            channels[c][n] *= g;
     }
 
     // The dry copy, aligned with the latency.
@@ -281,19 +255,23 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
 
     alignWithLatency (dryAlignment, dryBuffer);
 
+    // While the order changes, what the stages hear fades too, so that no memory (the delay's
+    // line, the space stage's latency) holds a jump from one order to the other.
+    if (orderChange.fadesInput())
+        orderChange.fadeInput (buffer.getArrayOfWritePointers(), C, N);
+
     // The three stages in the user's order.
     for (const auto stage : settings.order)
     {
         switch (stage)
         {
             case StageId::gate:
-                if (settings.gate.enabled)
-                    processGate (blockOf (buffer), context);
+                gateRunner.process (gate, blockOf (buffer),
+                                    [this, &context] (const AudioBlock& b) noexcept { processGate (b, context); });
                 break;
 
             case StageId::delay:
-                if (settings.delay.enabled && C > 0 && N > 0)
-                    processDelayGuarded (blockOf (buffer), context);
+                delayRunner.process (delay, blockOf (buffer), context);
                 break;
 
             case StageId::space:
@@ -305,23 +283,57 @@ void HalcyneEngine::processChain (juce::AudioBuffer<float>& buffer, const Engine
         }
     }
 
+    if (orderChange.fadesOutput())
+        orderChange.blendOutput (buffer.getArrayOfWritePointers(), dryBuffer.getArrayOfReadPointers(), C, N);
+
     // Master section: linear wet/dry crossfade, then the output gain on both.
+    const auto* const* dry = dryBuffer.getArrayOfReadPointers();
+
     for (int n = 0; n < N; ++n)
     {
         const auto g = outputGain.getNextValue();
         const auto m = masterMix.getNextValue();
 
         for (int c = 0; c < C; ++c)
-        {
-            auto* y = buffer.getWritePointer (c);
-            const auto d = dryBuffer.getReadPointer (c)[n];
-            y[n] = (y[n] * m + d * (1.0f - m)) * g;
-        }
+            channels[c][n] = (channels[c][n] * m + dry[c][n] * (1.0f - m)) * g;
     }
 }
 
 void HalcyneEngine::process (juce::AudioBuffer<float>& buffer, int numInputChannels, const EngineSettings& settings,
                              const HostTransport& transport) noexcept
+{
+    const auto N = buffer.getNumSamples();
+
+    if (N <= preparedBlockSize || preparedBlockSize < 1)
+    {
+        processPiece (buffer, numInputChannels, settings, transport);
+        return;
+    }
+
+    // A host that sends more than it announced gets its block in announced-size pieces, each
+    // with the transport where that piece starts, as if it had kept its word.
+    const auto bpm = transport.bpm.has_value() && *transport.bpm > 1.0 ? *transport.bpm : lastBpm;
+
+    for (int start = 0; start < N; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (preparedBlockSize, N - start));
+        auto pieceTransport = transport;
+
+        if (transport.isPlaying && start > 0)
+        {
+            if (pieceTransport.samplePosition.has_value())
+                *pieceTransport.samplePosition += start;
+            if (pieceTransport.beatPosition.has_value())
+                *pieceTransport.beatPosition += start * bpm / (60.0 * sampleRate);
+        }
+
+        processPiece (piece, numInputChannels, settings, pieceTransport);
+    }
+}
+
+void HalcyneEngine::processPiece (juce::AudioBuffer<float>& buffer, int numInputChannels,
+                                  const EngineSettings& settings, const HostTransport& transport) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -369,12 +381,40 @@ void HalcyneEngine::process (juce::AudioBuffer<float>& buffer, int numInputChann
             buffer.copyFrom (c, 0, bypassBuffer, c, 0, N);
 
         beatGrid.reset();   // the gate re-aligns when processing resumes
+        orderChange.snap (settings.order);   // nothing to fade while nothing is heard
         return;
     }
 
-    applySettings (settings);
-    followTransport (settings, transport, N);
-    processChain (buffer, settings, { 60.0 / lastBpm });
+    // Settings that arrive before the first block (a host that sends its values with it) apply
+    // at once, as each stage's own do.
+    if (startsFresh)
+    {
+        gateRunner.reset (settings.gate.enabled);
+        delayRunner.reset (settings.delay.enabled);
+        orderChange.snap (settings.order);
+        startsFresh = false;
+    }
+
+    // A new order is heard once the stages have faded to the dry signal.
+    if (orderChange.beginBlock (settings.order))
+    {
+        delay.reset();
+        delayRunner.reset (settings.delay.enabled);
+        space.reset();
+    }
+
+    const auto* heard = &settings;
+
+    if (settings.order != orderChange.heardOrder())
+    {
+        withHeardOrder = settings;
+        withHeardOrder.order = orderChange.heardOrder();
+        heard = &withHeardOrder;
+    }
+
+    applySettings (*heard);
+    followTransport (*heard, transport, N);
+    processChain (buffer, *heard, { 60.0 / lastBpm });
 
     // Engaging or releasing bypass: a linear crossfade between two signals in time with each other.
     if (bypassFade.isSmoothing())

@@ -5,7 +5,8 @@
 #include "engine/HostTransport.h"
 #include "engine/InputLevelMeter.h"
 #include "dsp/primitives/LatencyLine.h"
-#include "dsp/StageSleep.h"
+#include "dsp/StageRunner.h"
+#include "engine/OrderChange.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -19,10 +20,12 @@ namespace halcyne
 
     Bypass keeps the latency: the bypassed output is the input delayed by the reported latency,
     and engaging or releasing it crossfades over bypassFadeSeconds. The stages stay frozen
-    while bypassed.
+    while bypassed. Each stage's switch crossfades (see StageRunner); a new stage order goes
+    by way of the aligned dry signal (see OrderChange).
 
-    prepare() allocates; process() never allocates, locks or throws as long as blocks are no
-    longer than announced. The plug-in frame, the renderer, tests and benchmarks drive it alike. */
+    prepare() allocates; process() never allocates, locks or throws. A block longer than
+    announced goes through in pieces of the announced size, the transport moved on for each.
+    The plug-in frame, the renderer, tests and benchmarks drive it alike. */
 class HalcyneEngine
 {
 public:
@@ -45,10 +48,15 @@ public:
     /** The fixed latency of the chain, in samples (0 until prepared). */
     int getLatencySamples() const noexcept { return latencySamples; }
 
+    /** The delay's time at the settings and tempo of the last block, synced or free. */
+    double getDelayTimeSeconds() const noexcept { return delay.targetSeconds (60.0 / lastBpm); }
+
     InputLevelMeter& getInputMeter() noexcept { return inputMeter; }
     const InputLevelMeter& getInputMeter() const noexcept { return inputMeter; }
 
 private:
+    void processPiece (juce::AudioBuffer<float>& buffer, int numInputChannels, const EngineSettings& settings,
+                       const HostTransport& transport) noexcept;
     void applySettings (const EngineSettings& settings) noexcept;
     void snapRampsTo (const EngineSettings& settings) noexcept;
     void meterInput (const juce::AudioBuffer<float>& buffer, int numInputChannels) noexcept;
@@ -60,16 +68,19 @@ private:
                        const BlockContext& context) noexcept;
     void alignWithLatency (LatencyLine& line, juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** Runs the delay, or lets it sleep through silence; if its output turns non-finite, it
-        starts afresh and the block falls back to its input. */
-    void processDelayGuarded (const AudioBlock& block, const BlockContext& context) noexcept;
 
     static AudioBlock blockOf (juce::AudioBuffer<float>& buffer) noexcept;
 
     RhythmGate gate;
     DelayStage delay;
     SpaceStage space;
-    StageSleep delaySleep;
+    StageRunner gateRunner { StageRunner::OnSilence::keepTime, StageRunner::OnFault::cannotFail };
+    StageRunner delayRunner { StageRunner::OnSilence::sleep, StageRunner::OnFault::giveInput };
+
+    OrderChange orderChange;
+    EngineSettings withHeardOrder;   // the block's settings while a new order waits
+    int preparedBlockSize = 0;
+    bool startsFresh = true;   // no block processed since prepare or reset
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 0.0f };
@@ -78,7 +89,6 @@ private:
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> bypassBuffer;    // the input, delayed by the latency
-    juce::AudioBuffer<float> guardBuffer;     // a stage's input, kept while it runs
     LatencyLine dryAlignment;
     LatencyLine bypassAlignment;
     int latencySamples = 0;

@@ -53,6 +53,8 @@ void DelayStage::prepare (double newSampleRate, int)
     feedback.prepare (newSampleRate, feedbackRampSeconds);
     saturation.prepare (newSampleRate, saturationRampSeconds);
     wowFlutter.prepare (newSampleRate, wowFlutterRampSeconds);
+    tapeShare.prepare (newSampleRate, switchRampSeconds);
+    pingPongShare.prepare (newSampleRate, switchRampSeconds);
 
     silence.prepare (lineL.getLength());
     reset();
@@ -83,8 +85,10 @@ void DelayStage::applySettings (const Settings& newSettings) noexcept
     // Fresh from a reset, the stage starts at its settings; once running, it glides to them.
     for (auto [ramp, value] : { std::pair { &mix, settings.mix }, std::pair { &feedback, settings.feedback },
                                 std::pair { &saturation, settings.saturation },
-                                std::pair { &wowFlutter, settings.wowFlutter },
-                                std::pair { &highCutHz, settings.highCutHz }, std::pair { &lowCutHz, settings.lowCutHz } })
+                                std::pair { &wowFlutter, settings.tapeMode ? settings.wowFlutter : 0.0f },
+                                std::pair { &highCutHz, settings.highCutHz }, std::pair { &lowCutHz, settings.lowCutHz },
+                                std::pair { &tapeShare, settings.tapeMode ? 1.0f : 0.0f },
+                                std::pair { &pingPongShare, settings.pingPong ? 1.0f : 0.0f } })
     {
         if (snapRamps)
             ramp->snapTo (value);
@@ -118,7 +122,7 @@ DelayStage::ReadTimes DelayStage::nextReadTimes (double target, double glide, fl
 
     ReadTimes times { delaySeconds[0], delaySeconds[1] };
 
-    if (settings.tapeMode && wowFlutterAmount > 0.0f)
+    if (wowFlutterAmount > 0.0f)
     {
         const auto twoPi = juce::MathConstants<double>::twoPi;
         const auto d0 = delaySeconds[0];
@@ -145,7 +149,7 @@ DelayStage::ReadTimes DelayStage::nextReadTimes (double target, double glide, fl
 bool DelayStage::settingsAreMoving() const noexcept
 {
     return mix.isRamping() || feedback.isRamping() || saturation.isRamping() || wowFlutter.isRamping()
-        || highCutHz.isRamping() || lowCutHz.isRamping();
+        || highCutHz.isRamping() || lowCutHz.isRamping() || tapeShare.isRamping() || pingPongShare.isRamping();
 }
 
 template <bool moving>
@@ -160,6 +164,7 @@ void DelayStage::processSamples (const AudioBlock& block, double targetSeconds, 
     auto drive = 1.0f + driveRange * s;
     auto fb = feedback.getCurrent();
     auto wowFlutterAmount = wowFlutter.getCurrent();
+    auto tape = tapeShare.getCurrent(), crossed = pingPongShare.getCurrent();
 
     for (int n = 0; n < block.numSamples; ++n)
     {
@@ -176,6 +181,8 @@ void DelayStage::processSamples (const AudioBlock& block, double targetSeconds, 
 
             fb = feedback.next();
             wowFlutterAmount = wowFlutter.next();
+            tape = tapeShare.next();
+            crossed = pingPongShare.next();
         }
 
         const auto times = nextReadTimes (targetSeconds, glide, wowFlutterAmount);
@@ -189,17 +196,30 @@ void DelayStage::processSamples (const AudioBlock& block, double targetSeconds, 
         auto fL = lowCutL.process (highCutL.process (yL));
         auto fR = lowCutR.process (highCutR.process (yR));
 
-        if (settings.tapeMode)
+        if (tape > 0.0f)
         {
+            const auto cleanL = fL, cleanR = fR;
             fL = correctlyRoundedTanh (drive * fL) / drive;
             fR = correctlyRoundedTanh (drive * fR) / drive;
+
+            if (tape < 1.0f)   // the switch turns over
+            {
+                fL = cleanL + tape * (fL - cleanL);
+                fR = cleanR + tape * (fR - cleanR);
+            }
         }
 
         // Write the input and the fed-back signal; ping-pong crosses the sides.
         const auto xL = L[n];
         const auto xR = R != nullptr ? R[n] : xL;
 
-        if (settings.pingPong && R != nullptr)
+        if (crossed > 0.0f && crossed < 1.0f && R != nullptr)   // the switch turns over
+        {
+            const auto straightL = xL + fb * fL, straightR = xR + fb * fR;
+            lineL.write (straightL + crossed * (pingPongInputGain * (xL + xR) + fb * fR - straightL));
+            lineR.write (straightR + crossed * (fb * fL - straightR));
+        }
+        else if (crossed > 0.0f && R != nullptr)
         {
             lineL.write (pingPongInputGain * (xL + xR) + fb * fR);
             lineR.write (fb * fL);

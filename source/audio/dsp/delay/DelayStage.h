@@ -55,6 +55,10 @@ public:
     static constexpr double wowFlutterRampSeconds = 0.05;
     static constexpr double cutoffRampSeconds = 0.02;
 
+    /** How long the tape and ping-pong switches take to turn over: the tape's saturation and
+        the feedback's routing crossfade, the wow and flutter glide in (wowFlutterRampSeconds). */
+    static constexpr double switchRampSeconds = 0.02;
+
 private:
     struct ReadTimes
     {
@@ -80,6 +84,7 @@ private:
     bool snapDelayTime = true;               // the first block starts at the target
     bool snapRamps = true;                   // settings before the first block apply at once
     LinearRamp mix, feedback, saturation, wowFlutter, highCutHz, lowCutHz;
+    LinearRamp tapeShare, pingPongShare;     // 0 off … 1 on
     double wowPhase = 0.0;                   // cycles
     double flutterPhase = 0.0;               // cycles
     SilenceWatch silence;

@@ -49,6 +49,7 @@ double RhythmGate::cycleSeconds (double beatSeconds) const noexcept
 RhythmGate::Shape RhythmGate::shapeFor (float newDepth, float newSmooth, float newPulseWidth) const noexcept
 {
     auto s = chopFor (newDepth, newSmooth, newPulseWidth);
+    takeShares (s);
     s.norm = loudnessNormFor (s);
     return s;
 }
@@ -68,7 +69,7 @@ RhythmGate::Shape RhythmGate::chopFor (float newDepth, float newSmooth, float ne
 float RhythmGate::loudnessNormFor (const Shape& s) const noexcept
 {
     // The rms of the shape over one cycle, brought back to 1.
-    if (! settings.sineShape && ! settings.gated)
+    if (! (s.sine > 0.0f) && ! (s.gated > 0.0f))
         return 1.0f;
 
     double sum = 0.0;
@@ -87,10 +88,10 @@ float RhythmGate::shapeGain (float phi, const Shape& s) const noexcept
 {
     float g = 1.0f;
 
-    if (settings.sineShape)
-        g = 1.0f - s.depth * (1.0f + cosineOfTurn (phi)) / 2.0f;
+    if (s.sine > 0.0f)
+        g = 1.0f - s.sineDepth * (1.0f + cosineOfTurn (phi)) / 2.0f;
 
-    if (settings.gated)
+    if (s.gated > 0.0f)
     {
         const auto& chop = s.chop;
         float e;
@@ -105,7 +106,7 @@ float RhythmGate::shapeGain (float phi, const Shape& s) const noexcept
             e = 1.0f;
 
         const auto eLimited = juce::jlimit (0.0f, 1.0f, e);
-        g = g * (1.0f - s.depth * (1.0f - eLimited));
+        g = g * (1.0f - s.chopDepth * (1.0f - eLimited));
     }
 
     return g;
@@ -115,7 +116,7 @@ void RhythmGate::prepare (double newSampleRate, int) noexcept
 {
     sampleRate = newSampleRate;
 
-    for (auto* ramp : { &depth, &chopFade })
+    for (auto* ramp : { &depth, &chopFade, &sineShare, &chopShare })
         ramp->prepare (sampleRate, shapeRampSeconds);
 
     reset();
@@ -128,7 +129,14 @@ void RhythmGate::reset() noexcept
     pan = 0.0f;
     snapRamps = true;
     depth.snapTo (settings.depth);
+    snapShares();
     snapShape();
+}
+
+void RhythmGate::snapShares() noexcept
+{
+    sineShare.snapTo (settings.sineShape ? 1.0f : 0.0f);
+    chopShare.snapTo (settings.gated ? 1.0f : 0.0f);
 }
 
 void RhythmGate::applySettings (const Settings& newSettings) noexcept
@@ -140,16 +148,23 @@ void RhythmGate::applySettings (const Settings& newSettings) noexcept
     settings = newSettings;
 
     if (snapRamps)
+    {
         depth.snapTo (settings.depth);
+        snapShares();
+    }
     else
+    {
         depth.setTarget (settings.depth);
+        sineShare.setTarget (settings.sineShape ? 1.0f : 0.0f);
+        chopShare.setTarget (settings.gated ? 1.0f : 0.0f);
+    }
 
     // The shape is worked out when the settings change, not every block; a changed depth
-    // ramps, a changed chop crossfades, and process() steps the shape along. Switching a shape
-    // on or off is a switch: the chop lands at once. Until the first block a new chop lands at
-    // once too; a gate that is switched off gets the same settings block after block, and its
-    // shape, snapped at reset, stands until they change.
-    if (shapesChanged || (snapRamps && chopChanged))
+    // ramps, a changed chop crossfades, a shape switched on or off turns over, and process()
+    // steps the shape along. Until the first block all of it lands at once; a gate that is
+    // switched off gets the same settings block after block, and its shape, snapped at reset,
+    // stands until they change.
+    if (snapRamps && (shapesChanged || chopChanged))
         snapShape();
 }
 
@@ -163,7 +178,7 @@ void RhythmGate::snapShape() noexcept
 
 bool RhythmGate::shapeIsMoving() const noexcept
 {
-    return depth.isRamping() || chopFade.isRamping() || chopIsBehind();
+    return depth.isRamping() || chopFade.isRamping() || chopIsBehind() || sineShare.isRamping() || chopShare.isRamping();
 }
 
 void RhythmGate::startChopFade() noexcept
@@ -270,16 +285,20 @@ void RhythmGate::process (const AudioBlock& block, const BlockContext& context) 
 
         const auto norm = shape.norm, fromNorm = fadingFrom.norm;
         const auto newDepth = depth.next();
+        const auto newSine = sineShare.next(), newChop = chopShare.next();
         fadingFromWeight = 1.0f - chopFade.next();
-        normsAreStale = normsAreStale || ! exactlyEqual (newDepth, shape.depth);
+        normsAreStale = normsAreStale || ! exactlyEqual (newDepth, shape.depth) || ! exactlyEqual (newSine, shape.sine)
+                     || ! exactlyEqual (newChop, shape.gated);
         const bool renorm = (++samplesSinceNorm >= normUpdateSamples || ! shapeIsMoving()) && normsAreStale;
 
         shape = chopFor (newDepth, chopTo.smooth, chopTo.pulseWidth);
+        takeShares (shape);
         shape.norm = renorm ? loudnessNormFor (shape) : norm;
 
         if (fadingFromWeight > 0.0f)
         {
             fadingFrom = chopFor (newDepth, chopFrom.smooth, chopFrom.pulseWidth);
+            takeShares (fadingFrom);
             fadingFrom.norm = renorm ? loudnessNormFor (fadingFrom) : fromNorm;
         }
 
@@ -300,19 +319,23 @@ void RhythmGate::processSamples (const AudioBlock& block, int from, int to, doub
     auto* L = block.left;
     auto* R = block.right;
 
+    // A copy the samples cannot alias, so that the shape is read once, not every sample.
+    const auto current = shape;
+
     for (int n = from; n < to; ++n)
     {
         const auto phi = (float) phase;
-        const auto s = shapeGain (phi, shape);
+        const auto s = shapeGain (phi, current);
 
         const auto target = panTarget (R != nullptr);
 
-        auto g = s * shape.norm;
+        auto g = s * current.norm;
         if (fadingFromWeight > 0.0f)
             g += fadingFromWeight * (shapeGain (phi, fadingFrom) * fadingFrom.norm - g);
         pan = panCoeff * pan + (1.0f - panCoeff) * target;
 
-        if (R != nullptr && settings.autoPan)
+        // Auto-pan switched off glides back to the centre, where the pan law gives 1 on both sides.
+        if (R != nullptr && (settings.autoPan || ! exactlyEqual (pan, 0.0f)))
         {
             const auto theta = (0.5f * pan + 0.5f) * juce::MathConstants<float>::halfPi;
             const auto sides = quarterTurnSineAndCosine (theta);

@@ -33,8 +33,8 @@ class RhythmGate
 public:
     using Settings = GateSettings;
 
-    /** How long depth takes to reach a new value, and how long the chop takes to crossfade to
-        a new smooth or pulse width. */
+    /** How long depth takes to reach a new value, how long the chop takes to crossfade to a
+        new smooth or pulse width, and how long the sine and chop switches take to turn over. */
     static constexpr double shapeRampSeconds = 0.05;
 
     /** The auto-pan glides to a new side over 12 % of a cycle, never faster than 5 ms. */
@@ -83,6 +83,8 @@ private:
         float depth = 1.0f;
         ChopShape chop {};
         float norm = 1.0f;   // loudness compensation
+        float sine = 0.0f, gated = 1.0f;   // how far the sine dip and the chop are switched on, 0…1
+        float sineDepth = 0.0f, chopDepth = 1.0f;   // the depth each of them works with
     };
 
     /** The smooth and pulse width a chop is made from. */
@@ -96,6 +98,13 @@ private:
     };
 
     Shape shapeFor (float depth, float smooth, float pulseWidth) const noexcept;
+    void takeShares (Shape& s) const noexcept
+    {
+        s.sine = sineShare.getCurrent();
+        s.gated = chopShare.getCurrent();
+        s.sineDepth = s.sine * s.depth;
+        s.chopDepth = s.gated * s.depth;
+    }
     static Shape chopFor (float depth, float smooth, float pulseWidth) noexcept;
     float loudnessNormFor (const Shape& s) const noexcept;
     float shapeGain (float phi, const Shape& s) const noexcept;
@@ -103,6 +112,7 @@ private:
     bool chopIsBehind() const noexcept { return ChopSettings { settings.smooth, settings.pulseWidth } != chopTo; }
     void startChopFade() noexcept;
     void snapShape() noexcept;   // the shape of the current settings, at once
+    void snapShares() noexcept;
 
     /** Where the auto-pan heads in the current cycle: one side, the other in the next. */
     float panTarget (bool stereo) const noexcept;
@@ -114,6 +124,7 @@ private:
     Settings settings;
     Shape shape = chopFor (settings.depth, settings.smooth, settings.pulseWidth);   // prepare() snaps it afresh
     LinearRamp depth;
+    LinearRamp sineShare, chopShare;   // the sine and chop switches, turning over in shapeRampSeconds
 
     // A new smooth or pulse width crossfades the whole chop rather than sliding its edges: a
     // sliding edge that passes the current phase would open or close the gate within a few

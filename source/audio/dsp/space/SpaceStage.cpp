@@ -14,14 +14,6 @@ namespace halcyne
 
 namespace
 {
-    bool allFinite (const float* x, int n) noexcept
-    {
-        bool finite = true;
-        for (int i = 0; i < n; ++i)
-            finite &= std::abs (x[i]) <= std::numeric_limits<float>::max();   // false for NaN and ±inf
-        return finite;
-    }
-
     int numSides (const AudioBlock& block) noexcept { return block.isStereo() ? 2 : 1; }
 
     float* side (const AudioBlock& block, int c) noexcept { return c == 0 ? block.left : block.right; }
@@ -35,10 +27,11 @@ void SpaceStage::prepare (double sampleRate, int maxBlockSize)
     shimmerMix.prepare (sampleRate, shimmerMixRampSeconds);
 
     latencyLine.prepare (2, latencySamples);
+    reverbRunner.prepare (sampleRate, maxBlockSize, settings.reverb.enabled);
+    shimmerRunner.prepare (sampleRate, maxBlockSize, settings.shimmer.enabled);
 
-    for (auto* buffers : { &wet, &kept })
-        for (auto& b : *buffers)
-            b.assign ((size_t) std::max (maxBlockSize, 1), 0.0f);
+    for (auto& b : wet)
+        b.assign ((size_t) std::max (maxBlockSize, 1), 0.0f);
 
     reset();
 }
@@ -47,8 +40,8 @@ void SpaceStage::reset() noexcept
 {
     reverb.reset();
     shimmer.reset();
-    reverbSleep.reset();
-    shimmerSleep.reset();
+    reverbRunner.reset (settings.reverb.enabled);
+    shimmerRunner.reset (settings.shimmer.enabled);
 
     latencyLine.reset();
     snapRamps = true;
@@ -62,9 +55,17 @@ void SpaceStage::applySettings (const Settings& newSettings) noexcept
     shimmer.applySettings (settings.shimmer);
 
     if (snapRamps)
+    {
         shimmerMix.snapTo (settings.shimmerMix);
+        reverbRunner.reset (settings.reverb.enabled);
+        shimmerRunner.reset (settings.shimmer.enabled);
+    }
     else
+    {
         shimmerMix.setTarget (settings.shimmerMix);
+        reverbRunner.setEnabled (settings.reverb.enabled);
+        shimmerRunner.setEnabled (settings.shimmer.enabled);
+    }
 }
 
 bool SpaceStage::isSilent() const noexcept
@@ -97,35 +98,6 @@ void SpaceStage::followWhileBypassed (const AudioBlock& input) noexcept
     }
 }
 
-template <typename Part>
-void SpaceStage::runGuarded (Part& part, StageSleep& sleep, const AudioBlock& block, const BlockContext& context,
-                             bool silenceOnFault) noexcept
-{
-    const auto n = block.numSamples;
-    const bool keepInput = ! silenceOnFault;
-
-    if (keepInput)
-        for (int c = 0; c < numSides (block); ++c)
-            std::copy (side (block, c), side (block, c) + n, kept[(size_t) c].data());
-
-    sleep.process (part, block, context);
-
-    if (allFinite (block.left, n) && (! block.isStereo() || allFinite (block.right, n)))
-        return;
-
-    part.reset();
-
-    for (int c = 0; c < numSides (block); ++c)
-    {
-        auto* y = side (block, c);
-
-        if (keepInput)
-            std::copy (kept[(size_t) c].data(), kept[(size_t) c].data() + n, y);
-        else
-            std::fill (y, y + n, 0.0f);
-    }
-}
-
 void SpaceStage::process (const AudioBlock& block, const BlockContext& context) noexcept
 {
     snapRamps = false;
@@ -149,29 +121,45 @@ void SpaceStage::processPiece (const AudioBlock& block, const BlockContext& cont
 
     // 1. The shimmer, in parallel: it reads the stage's input and leaves its wet signal aside.
     //    A mono block gives the left network's output.
-    if (settings.shimmer.enabled)
+    const bool shimmerHeard = shimmerRunner.isHeard();
+
+    if (shimmerHeard)
     {
         for (int c = 0; c < sides; ++c)
             std::copy (side (block, c), side (block, c) + n, wet[(size_t) c].data());
 
-        runGuarded (shimmer, shimmerSleep, { wet[0].data(), block.isStereo() ? wet[1].data() : nullptr, n }, context, true);
+        const AudioBlock wetBlock { wet[0].data(), block.isStereo() ? wet[1].data() : nullptr, n };
+
+        if (shimmerRunner.isTurning())
+            shimmerRunner.fadeInput (wetBlock);
+
+        shimmerRunner.run (shimmer, wetBlock, context);
     }
 
     // 2. The reverb, in place, with its own equal-power mix.
-    if (settings.reverb.enabled)
-        runGuarded (reverb, reverbSleep, block, context, false);
+    reverbRunner.process (reverb, block, context);
 
     // 3. The stage's signal waits for the shimmer's latency.
     delayByLatency (block);
 
     // 4. Equal-power blend of the shimmer; the gains change only while the share glides.
-    if (! settings.shimmer.enabled)
+    if (! shimmerHeard)
         return;
 
+    if (shimmerRunner.isTurning())
+        blendTurningShimmer (block);
+    else
+        blendShimmer (block);
+
+    shimmerRunner.endBlock (shimmer);
+}
+
+void SpaceStage::blendShimmer (const AudioBlock& block) noexcept
+{
     float lastMix = -1.0f;
     EqualPower::Gains gains;
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < block.numSamples; ++i)
     {
         const auto m = shimmerMix.next();
         if (m < lastMix || m > lastMix)
@@ -180,10 +168,28 @@ void SpaceStage::processPiece (const AudioBlock& block, const BlockContext& cont
             lastMix = m;
         }
 
-        for (int c = 0; c < sides; ++c)
+        for (int c = 0; c < numSides (block); ++c)
         {
             auto* y = side (block, c);
             y[i] = y[i] * gains.dry + wet[(size_t) c][(size_t) i] * gains.wet;
+        }
+    }
+}
+
+void SpaceStage::blendTurningShimmer (const AudioBlock& block) noexcept
+{
+    // Between the stage's signal without the shimmer (x) and with it blended in, by the
+    // switch's weight w: x + w (x·dry + wet·wet − x).
+    for (int i = 0; i < block.numSamples; ++i)
+    {
+        const auto gains = EqualPower::gainsFor (shimmerMix.next());
+        const auto w = shimmerRunner.nextWeight();
+
+        for (int c = 0; c < numSides (block); ++c)
+        {
+            auto* y = side (block, c);
+            const auto x = y[i];
+            y[i] = x + w * (x * gains.dry + wet[(size_t) c][(size_t) i] * gains.wet - x);
         }
     }
 }

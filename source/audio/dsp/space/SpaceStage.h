@@ -2,7 +2,7 @@
 
 #include "dsp/AudioBlock.h"
 #include "dsp/StageShape.h"
-#include "dsp/StageSleep.h"
+#include "dsp/StageRunner.h"
 #include "dsp/primitives/LatencyLine.h"
 #include "dsp/primitives/LinearRamp.h"
 #include "dsp/reverb/ReverbStage.h"
@@ -29,8 +29,10 @@ struct SpaceSettings
     The shimmer hears the stage's input and leaves its wet signal aside; the reverb runs in
     place with its own equal-power mix; then the stage's signal waits for the shimmer's latency,
     whatever is switched on, and the shimmer is blended in by an equal-power law whose share
-    glides. The reverb and the shimmer each sleep through silence; a part whose output turns
-    non-finite starts afresh and gives its input back (the shimmer: silence). */
+    glides. Each part runs through a StageRunner of its own: its switch crossfades, it sleeps
+    through silence, and if its output turns non-finite it starts afresh and gives its input
+    back (the shimmer: silence). Switching from the reverb to the shimmer turns both over in the
+    same samples: one crossfade. */
 class SpaceStage
 {
 public:
@@ -57,21 +59,21 @@ public:
 private:
     void processPiece (const AudioBlock& block, const BlockContext& context) noexcept;
     void delayByLatency (const AudioBlock& block) noexcept;
-    template <typename Part>
-    void runGuarded (Part& part, StageSleep& sleep, const AudioBlock& block, const BlockContext& context,
-                     bool silenceOnFault) noexcept;
+    void blendShimmer (const AudioBlock& block) noexcept;
+    void blendTurningShimmer (const AudioBlock& block) noexcept;
 
     Settings settings;
     ReverbStage reverb;
     ShimmerStage shimmer;
-    StageSleep reverbSleep, shimmerSleep;
+    StageRunner reverbRunner { StageRunner::OnSilence::sleep, StageRunner::OnFault::giveInput };
+    StageRunner shimmerRunner { StageRunner::OnSilence::sleep, StageRunner::OnFault::giveSilence };
     LinearRamp shimmerMix;
     bool snapRamps = true;   // settings before the first block apply at once
 
     int latencySamples = 0;
     LatencyLine latencyLine;   // the stage's own signal waits here for the shimmer's latency
 
-    std::array<std::vector<float>, 2> wet, kept;        // the shimmer's block; a part's input while it runs
+    std::array<std::vector<float>, 2> wet;   // the shimmer's block
 };
 
 static_assert (isStageShapedV<SpaceStage>);
