@@ -139,11 +139,7 @@ constexpr int blockSize = 256;
 } // namespace
 
 //==============================================================================
-// A single NaN or infinity in the input. The driver has no NaN test by design; a stage whose
-// state recirculates keeps the poison for good, and the master crossfade multiplies the wet
-// by the mix, so even a dry-only mix (0 × NaN) is NaN from then on. Only stages without memory
-// let the output recover once the sample has passed the latency line. These are measured
-// facts of the current sound, recorded here so that a change in them is noticed.
+// A single NaN or infinity in the input, through every chain.
 TEST (ExtremeInput, NonFiniteSampleInTheMiddleOfNoiseIsSilence)
 {
     // One NaN or infinity from the host becomes 0 at the input: nothing non-finite ever comes

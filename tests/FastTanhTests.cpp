@@ -1,5 +1,7 @@
-// The inlined tanh over every float the shimmer's soft clips can meet (all of them): correctly
-// rounded against a double reference, and within the library's own error of the library.
+// The inlined tanh over every float the shimmer's soft clips and the tape can meet (all of them):
+// correctly rounded against a double reference, and within the library's own error of the
+// library. Every float is checked offline by tools/tanh-check; here a sweep across every range,
+// whole ranges where the method changes, and each entry of its table.
 #include <gtest/gtest.h>
 
 #include "FloatUlps.h"
@@ -62,15 +64,69 @@ TEST (CorrectlyRoundedTanh, IsTheNearestFloatEverywhere)
     EXPECT_EQ (worst, 0) << "ulps from the correctly rounded tanh";
 }
 
-TEST (CorrectlyRoundedTanh, SmallArgumentsRoundOnceAsAFusedMultiplyAdd)
+TEST (CorrectlyRoundedTanh, TinyArgumentsAreTheirOwnTanh)
 {
-    // 2⁻²⁵ ≤ |x| < 2⁻¹², where x − x³/3 is formed in double: every float of it.
+    // Below 2⁻¹² x − tanh x is under half an ulp of x: every float of 2⁻²⁵ ≤ |x| < 2⁻¹².
     for (std::uint32_t bits = 102u << 23; bits < 115u << 23; ++bits)
         for (const auto x : { fromBits (bits), -fromBits (bits) })
+            ASSERT_EQ (halcyne::correctlyRoundedTanh (x), x) << std::hexfloat << x;
+}
+
+TEST (CorrectlyRoundedTanh, EveryFloatWhereTheMethodChanges)
+{
+    // The first binade past the tiny short cut, and the one that holds the saturating bound.
+    std::int64_t checked = 0, worst = 0;
+    for (const auto firstBits : { 115u << 23, 130u << 23 })
+        for (auto bits = firstBits; bits < firstBits + (1u << 23); ++bits)
+            for (const auto x : { fromBits (bits), -fromBits (bits) })
+            {
+                const auto expected = referenceTanh (x);
+                if (std::isnan (expected))
+                    continue;
+                ++checked;
+                worst = std::max (worst, ulpsApart (halcyne::correctlyRoundedTanh (x), expected));
+            }
+
+    EXPECT_GT (checked, 33'000'000);
+    EXPECT_EQ (worst, 0) << "ulps from the correctly rounded tanh";
+}
+
+TEST (CorrectlyRoundedTanh, AtAndBesideEveryStepOfItsTable)
+{
+    // tanh of each multiple of 1/32 comes from the table alone; its neighbours add the series.
+    for (int j = 0; j <= 288; ++j)
+    {
+        const auto step = (float) j / 32.0f;
+        for (const auto x : { std::nextafter (step, 0.0f), step, std::nextafter (step, 10.0f) })
         {
-            const auto expected = std::fma (x, -0x1.555556p-2f * (x * x), x);
-            ASSERT_EQ (halcyne::correctlyRoundedTanh (x), expected) << std::hexfloat << x;
+            const auto expected = referenceTanh (x);
+            if (! std::isnan (expected))
+            {
+                EXPECT_EQ (halcyne::correctlyRoundedTanh (x), expected) << std::hexfloat << x;
+            }
         }
+    }
+}
+
+TEST (CorrectlyRoundedTanh, IsOddAndNeverFallsFromFloatToFloat)
+{
+    // Every float from the tiny short cut to past saturation, in order.
+    auto previous = halcyne::correctlyRoundedTanh (fromBits ((115u << 23) - 1));
+    for (std::uint32_t bits = 115u << 23; bits < (131u << 23); ++bits)
+    {
+        const auto x = fromBits (bits);
+        const auto t = halcyne::correctlyRoundedTanh (x);
+        ASSERT_GE (t, previous) << std::hexfloat << x;
+        ASSERT_EQ (halcyne::correctlyRoundedTanh (-x), -t) << std::hexfloat << x;
+        previous = t;
+    }
+
+    forEveryStrideFloat (997, [] (float x)
+    {
+        const auto t = halcyne::correctlyRoundedTanh (x), minusT = halcyne::correctlyRoundedTanh (-x);
+        ASSERT_EQ (std::signbit (t), ! std::signbit (minusT)) << std::hexfloat << x;
+        ASSERT_EQ (std::abs (t), std::abs (minusT)) << std::hexfloat << x;
+    });
 }
 
 TEST (CorrectlyRoundedTanh, StaysWithinTheLibrarysOwnErrorOfTheLibrary)
@@ -94,4 +150,24 @@ TEST (CorrectlyRoundedTanh, NonFiniteAndExtremeArguments)
     EXPECT_EQ (halcyne::correctlyRoundedTanh (1.0e30f), 1.0f);
     EXPECT_EQ (halcyne::correctlyRoundedTanh (-20.0f), -1.0f);
     EXPECT_EQ (halcyne::correctlyRoundedTanh (1.0e-30f), 1.0e-30f);
+
+    const auto largest = std::numeric_limits<float>::max();
+    const auto smallestSubnormal = std::numeric_limits<float>::denorm_min();
+    EXPECT_EQ (halcyne::correctlyRoundedTanh (largest), 1.0f);
+    EXPECT_EQ (halcyne::correctlyRoundedTanh (-largest), -1.0f);
+    EXPECT_EQ (halcyne::correctlyRoundedTanh (smallestSubnormal), smallestSubnormal);
+    EXPECT_EQ (halcyne::correctlyRoundedTanh (-smallestSubnormal), -smallestSubnormal);
+    EXPECT_TRUE (std::isnan (halcyne::correctlyRoundedTanh (-std::numeric_limits<float>::quiet_NaN())));
+
+    // Either side of the short cuts: 2⁻¹² and 13 ln 2.
+    for (const auto bound : { 0x1p-12f, 9.01091f })
+        for (const auto x : { std::nextafter (bound, 0.0f), bound, std::nextafter (bound, 20.0f) })
+            for (const auto signedX : { x, -x })
+            {
+                const auto expected = referenceTanh (signedX);
+                if (! std::isnan (expected))
+                {
+                    EXPECT_EQ (halcyne::correctlyRoundedTanh (signedX), expected) << std::hexfloat << signedX;
+                }
+            }
 }

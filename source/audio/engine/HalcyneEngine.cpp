@@ -1,5 +1,7 @@
 #include "engine/HalcyneEngine.h"
 
+#include "dsp/primitives/ExpAndLog.h"
+
 #include <cmath>
 #include <limits>
 
@@ -10,7 +12,11 @@ namespace
 {
     constexpr float largestFinite = std::numeric_limits<float>::max();
 
-    float decibelsToGain (float dB) noexcept { return juce::Decibels::decibelsToGain (dB); }
+    /** The gains' decibels (±24 dB) as factors, through our own power of ten rather than the C
+        library's powf, whose last bit differs between platforms. */
+    constexpr float powersOfTenPerDecibel = 0.05f;   // a gain of g dB is 10^(g / 20)
+
+    float decibelsToGain (float dB) noexcept { return powerOfTenToFloat (dB * powersOfTenPerDecibel); }
 
     bool isFiniteSample (float x) noexcept { return std::abs (x) <= largestFinite; }   // false for NaN and ±inf
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/primitives/TanhSteps.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,114 +9,69 @@
 namespace halcyne
 {
 
-/** tanh of a float, correctly rounded: the float nearest the true tanh, for every float. It
-    inlines, for the soft clips that sit on every feedback path of the shimmer.
+/** tanh of a float, correctly rounded: the float nearest the true tanh, for every float, the
+    same on every machine. It inlines, for the soft clips on every feedback path of the shimmer
+    and the tape saturation of the delay.
 
-    The method is CORE-MATH's binary32 tanh (Alexei Sibidanov, MIT licence): a rational
-    function of degree 15/14 evaluated in double, whose error is small enough that rounding it
-    once to float is always right; tiny and large arguments take short cuts. Being correctly
-    rounded, it gives what glibc 2.41 and later give. Older glibc's own float tanh is off by up
-    to 2 ulp (in about 3 % of floats), so against that library the bound is 2 ulp; the tests
-    measure both. */
-namespace correctlyRoundedTanhMethod
+    In double, for a = |x|: a = s + d with s the nearest multiple of 1/32 and |d| ≤ 1/64, both
+    exact; tanh s comes from a table (TanhSteps.h), tanh d from its odd Taylor series (the
+    coefficients are Bernoulli numbers, 2^{2n}(2^{2n} − 1) B_{2n} / (2n)!), and the addition
+    formula tanh (s + d) = (tanh s + tanh d) / (1 + tanh s · tanh d) joins them. Both tanh s and
+    tanh d are at least 0, or tanh d is at most half of tanh s, so nothing cancels. Every step
+    is one rounded addition or multiplication in a fixed order, then one rounding to float.
+
+    Short cuts: below 2⁻¹², x − tanh x < x³/3 is under half an ulp of x, so the answer is x;
+    from 13 ln 2 on, 1 − tanh x < 2e^{−2x} ≤ 2⁻²⁵ is under half an ulp below 1, so the answer
+    is ±1. The sign is put back at the end (tanh is odd).
+
+    The double is within a few double ulps of the true tanh, which decides the rounding to
+    float but where the true value lies that close to the middle of two floats. Every float
+    was checked against a reference of higher precision (tools/tanh-check/ExhaustiveTanh.cpp). */
+namespace tanhMethod
 {
-    /** Biased exponents: below 2⁻²⁵ the result is x itself; below 2⁻¹² it is x − x³/3. */
-    constexpr int exponentOfTiny = 102;
-    constexpr int exponentOfSmall = 115;
-    constexpr int exponentOfNonFinite = 0xff;
+    constexpr double tinyMagnitude = 0x1p-12;
+    constexpr double saturatingMagnitude = 13.0 * 0x1.62e42fefa39efp-1;
 
-    /** |x| above this (≈ 9.01, as bits) rounds to ±1. */
-    constexpr std::uint32_t saturatingBits = 0x41102cb3u;
+    /** Adding 1.5 · 2⁴⁷ to a double below 2⁴⁶ rounds it to a multiple of 1/32, which then
+        sits in the low bits of the sum. */
+    constexpr double stepRoundingShift = 0x1.8p+47;
 
-    /** The same bounds as magnitudes: 2⁻²⁵, 2⁻¹² and the float whose bits are saturatingBits. */
-    constexpr float tinyMagnitude = 0x1p-25f;
-    constexpr float smallMagnitude = 0x1p-12f;
-    constexpr float saturatingMagnitude = 0x1.205966p+3f;
+    /** tanh d = d − d³/3 + 2d⁵/15 − 17d⁷/315 + …; for |d| ≤ 1/64 the rest is below 2⁻⁵³ of it. */
+    constexpr double cubic = -1.0 / 3.0;
+    constexpr double quintic = 2.0 / 15.0;
+    constexpr double septic = -17.0 / 315.0;
 
-    constexpr float minusOneThird = -0x1.555556p-2f;
-    constexpr float belowOne = 0x1p-25f;
-
-    /** Numerator and denominator, in powers of x². */
-    constexpr double n[8] { 0x1p+0, 0x1.30877b8b72d33p-3, 0x1.694aa09ae9e5ep-8, 0x1.4101377abb729p-14,
-                            0x1.e0392b1db0018p-22, 0x1.2533756e546f7p-30, 0x1.d62e5abe6ae8ap-41, 0x1.b06be534182dep-54 };
-    constexpr double d[8] { 0x1p+0, 0x1.ed99131b0ebeap-2, 0x1.0d27ed6c95a69p-5, 0x1.7cbdaca0e9fccp-11,
-                            0x1.b4e60b892578ep-18, 0x1.a6f707c5c71abp-26, 0x1.35a8b6e2cd94cp-35, 0x1.ca8230677aa01p-47 };
-    /** c[0] + c[1]·z² + … + c[7]·z¹⁴, in pairs, then pairs of pairs. */
-    inline double inSquares (const double (&c)[8], double z2, double z4, double z8) noexcept
+    /** tanh of a float magnitude in [2⁻¹², 13 ln 2), in double (see above). */
+    inline double tanhOfMagnitude (double a) noexcept
     {
-        auto p0 = c[0] + z2 * c[1];
-        const auto p2 = c[2] + z2 * c[3];
-        auto p4 = c[4] + z2 * c[5];
-        const auto p6 = c[6] + z2 * c[7];
-        p0 += z4 * p2;
-        p4 += z4 * p6;
-        return p0 + z8 * p4;
+        const auto shifted = a + stepRoundingShift;
+        const auto step = shifted - stepRoundingShift;
+        const auto d = a - step;
+
+        std::uint64_t shiftedBits = 0;
+        std::memcpy (&shiftedBits, &shifted, sizeof shiftedBits);
+        const auto tanhS = tanhOfStep[(std::uint32_t) shiftedBits];
+
+        const auto d2 = d * d;
+        const auto d4 = d2 * d2;
+        const auto tanhD = d + (d * d2) * ((cubic + d2 * quintic) + d4 * septic);
+
+        return (tanhS + tanhD) / (1.0 + tanhS * tanhD);
     }
-
-    struct Quotient
-    {
-        double numerator, denominator;
-    };
-
-#if defined(__GNUC__)
-    /** inSquares() of n and of d at once, side by side in the two lanes of a vector; each lane
-        takes the steps inSquares() takes, so each sum is the same double. */
-    inline Quotient bothInSquares (double z2, double z4, double z8) noexcept
-    {
-        using Pair = double __attribute__ ((vector_size (16)));
-        const auto coefficients = [] (int k) { return Pair { n[k], d[k] }; };
-        const Pair x2 { z2, z2 }, x4 { z4, z4 }, x8 { z8, z8 };
-
-        auto p0 = coefficients (0) + x2 * coefficients (1);
-        const auto p2 = coefficients (2) + x2 * coefficients (3);
-        auto p4 = coefficients (4) + x2 * coefficients (5);
-        const auto p6 = coefficients (6) + x2 * coefficients (7);
-        p0 += x4 * p2;
-        p4 += x4 * p6;
-        const auto sums = p0 + x8 * p4;
-        return { sums[0], sums[1] };
-    }
-#else
-    inline Quotient bothInSquares (double z2, double z4, double z8) noexcept
-    {
-        return { inSquares (n, z2, z4, z8), inSquares (d, z2, z4, z8) };
-    }
-#endif
-} // namespace correctlyRoundedTanhMethod
+} // namespace tanhMethod
 
 inline float correctlyRoundedTanh (float x) noexcept
 {
-    using namespace correctlyRoundedTanhMethod;
+    using namespace tanhMethod;
 
-    std::uint32_t bits = 0;
-    std::memcpy (&bits, &x, sizeof bits);
-    const auto exponent = (int) ((bits >> 23) & 0xff);
+    const auto a = (double) std::abs (x);
 
-    if (exponent == exponentOfNonFinite)
-        return std::tanh (x);   // ±1 for ±∞, NaN for NaN
+    if (a < tinyMagnitude)
+        return x;   // keeps −0
+    if (! (a < saturatingMagnitude))
+        return std::isnan (x) ? x : std::copysign (1.0f, x);
 
-    if (exponent < exponentOfSmall)
-    {
-        if (exponent < exponentOfTiny)
-            return x;
-
-        // x + x · (−x²/3) with one rounding: the product of two floats is exact in double, and
-        // the rounding of the sum to double never lands on a float's midpoint here (checked for
-        // every float of this range against a fused multiply-add).
-        const auto cubicTerm = minusOneThird * (x * x);
-        return (float) ((double) x * (double) cubicTerm + (double) x);
-    }
-
-    if ((bits << 1) > (saturatingBits << 1))
-        return std::copysign (1.0f, x) - std::copysign (belowOne, x);
-
-    const double z = x;
-    const auto z2 = z * z;
-    const auto z4 = z2 * z2;
-    const auto z8 = z4 * z4;
-
-    const auto sums = bothInSquares (z2, z4, z8);
-    return (float) (z * sums.numerator / sums.denominator);
+    return std::copysign ((float) tanhOfMagnitude (a), x);
 }
 
 } // namespace halcyne
