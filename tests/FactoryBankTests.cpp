@@ -871,6 +871,7 @@ TEST_P (BankPreset, KeepsLevelPeaksAndTailOnEveryMaterial)
         ASSERT_TRUE (r.finite);
         RecordProperty (material.name + "_loudness_change_lu", juce::String (r.loudnessChangeLu, 2).toStdString());
         RecordProperty (material.name + "_true_peak_dbtp", juce::String (r.truePeakDb, 2).toStdString());
+        RecordProperty (material.name + "_tail_s", juce::String (r.tailSeconds, 2).toStdString());
         EXPECT_LE (r.truePeakDb, maxTruePeakDb);
         EXPECT_LE (std::abs (r.loudnessChangeLu), maxLoudnessChangeLu);
         if (! claims.endless)
@@ -887,14 +888,9 @@ TEST_P (BankPreset, KeepsLevelPeaksAndTailOnEveryMaterial)
     {
         EXPECT_LE (demoAirChangeDb, -minDarkLossDb) << "\"dark\" takes level away above 4 kHz";
     }
-    if (claims.bright && demoAirChangeDb < minAirGainDb)
+    if (claims.bright)
     {
-        // Every wet path of the engine is darker than its input above 4 kHz (the shimmer's fixed
-        // tone low-passes, the reverb's losses at any damping), and each mix control lowers the
-        // dry as it raises the wet: no setting adds level there short of raising the whole level.
-        if (facts.entry.category == "Air")
-            GTEST_SKIP() << "the engine cannot add level above 4 kHz: " << demoAirChangeDb << " dB";
-        ADD_FAILURE() << "\"air\" and \"bright\" add level above 4 kHz: " << demoAirChangeDb << " dB";
+        EXPECT_GE (demoAirChangeDb, minAirGainDb) << "\"air\", \"bright\" and \"sparkle\" add level above 4 kHz";
     }
 }
 
@@ -1018,10 +1014,13 @@ TEST (FactoryBank, NoTwoPresetsSoundAlike)
     }
 
     constexpr double contourFloorDb = -60.0;
+    // How far each pair is apart, in multiples of the twin limits: the nearest are recorded.
+    std::vector<std::pair<double, juce::String>> pairDistances;
     for (size_t a = 0; a < names.size(); ++a)
         for (size_t b = a + 1; b < names.size(); ++b)
         {
             bool apart = false;
+            double apartBy = 0.0;
             juce::String closest;
             for (size_t m = 0; m < materials().size(); ++m)
             {
@@ -1033,11 +1032,20 @@ TEST (FactoryBank, NoTwoPresetsSoundAlike)
                 const auto spectrum = rmsDifference (sa, sb, *std::max_element (sa.begin(), sa.end()) - 60.0);
                 const auto contour = rmsDifference (ra.contour, rb.contour, contourFloorDb);
                 apart |= loudness > twinLoudnessLu || spectrum > twinSpectrumDb || contour > twinContourDb;
+                apartBy = std::max ({ apartBy, loudness / twinLoudnessLu, spectrum / twinSpectrumDb, contour / twinContourDb });
                 closest << materials()[m].name << ": " << juce::String (loudness, 2) << " LU, "
                         << juce::String (spectrum, 2) << " dB, " << juce::String (contour, 2) << " dB; ";
             }
             EXPECT_TRUE (apart) << names[a] << " and " << names[b] << " sound alike (" << closest << ")";
+            pairDistances.emplace_back (apartBy, names[a] + " and " + names[b]);
         }
+
+    constexpr size_t nearestPairsRecorded = 5;
+    std::sort (pairDistances.begin(), pairDistances.end());
+    juce::String nearest;
+    for (size_t i = 0; i < std::min (nearestPairsRecorded, pairDistances.size()); ++i)
+        nearest << pairDistances[i].second << " " << juce::String (pairDistances[i].first, 2) << "; ";
+    RecordProperty ("nearest_pairs_apart_by", nearest.toStdString());
 
     if (table)
     {
