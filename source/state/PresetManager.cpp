@@ -152,7 +152,7 @@ const juce::StringArray& PresetManager::getCategoryOrder()
 {
     // From rhythmic and plain to long and layered, ending with the presets built on the order.
     static const juce::StringArray order { "Rhythm", "Echo", "Tape", "Room", "Hall",
-                                           "Shimmer", "Air", "Texture", "Chains" };
+                                           "Shimmer", "Texture", "Chains" };
     return order;
 }
 
