@@ -84,8 +84,8 @@ namespace
 
         // Delay
         { P::delayEnabled, C::sectionSwitch, "",
-          "Switches the delay on. While it is off its echoes are held and resume when it is "
-          "switched on again.",
+          "Switches the delay on, with a short crossfade: switched off, the echoes end with the "
+          "fade; switched on again, the delay starts afresh.",
           "" },
         { P::delaySync, C::toggle, "Sync",
           "Ties the delay time to the host's tempo: on, the chosen note value sets it; off, TIME "
@@ -135,8 +135,9 @@ namespace
 
         // Reverb
         { P::reverbEnabled, C::sectionSwitch, "",
-          "Switches the reverb on: a sixteen-line feedback network with early reflections. While "
-          "it is off its tail is frozen and resumes when it is switched on again.",
+          "Switches the reverb on: a sixteen-line feedback network with early reflections. The "
+          "switch crossfades: switched off, the tail ends with the fade; switched on again, the "
+          "reverb starts afresh.",
           spaceSwitchesExclude },
         { P::reverbSize, C::knob, "Size",
           "The size of the room: it scales the lengths of the network's lines and of the early "
@@ -164,8 +165,8 @@ namespace
         // Shimmer
         { P::shimmerEnabled, C::sectionSwitch, "",
           "Switches the shimmer on: a feedback network of pitch-shifted grains with its own "
-          "diffusion and room, which makes notes bloom into octaves. While it is off it is "
-          "frozen and resumes when switched on again.",
+          "diffusion and room, which makes notes bloom into octaves. The switch crossfades: "
+          "switched off, the shimmer ends with the fade; switched on again, it starts afresh.",
           spaceSwitchesExclude },
         { P::shimmerAmount, C::knob, "Amount",
           "How much pitch-shifted feedback builds up: low values give a faint octave-up halo, "
