@@ -62,13 +62,7 @@ void HalcyneEngine::prepare (double newSampleRate, int maxBlockSize, int numChan
     for (auto* line : { &dryAlignment, &bypassAlignment })
         line->prepare (numChannels, latencySamples);
 
-    beatGrid.reset();
-    lastGateSettings = initial.gate;
-    lastOrder = initial.order;
-    orderChange.snap (initial.order);
-    startsFresh = true;
-    applySettings (initial);
-    snapRampsTo (initial);
+    startFrom (initial);
 }
 
 void HalcyneEngine::reset (const EngineSettings& settings) noexcept
@@ -82,6 +76,11 @@ void HalcyneEngine::reset (const EngineSettings& settings) noexcept
     for (auto* line : { &dryAlignment, &bypassAlignment })
         line->reset();
 
+    startFrom (settings);
+}
+
+void HalcyneEngine::startFrom (const EngineSettings& settings) noexcept
+{
     beatGrid.reset();
     lastGateSettings = settings.gate;
     lastOrder = settings.order;

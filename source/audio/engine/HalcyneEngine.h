@@ -57,6 +57,9 @@ public:
 private:
     void processPiece (juce::AudioBuffer<float>& buffer, int numInputChannels, const EngineSettings& settings,
                        const HostTransport& transport) noexcept;
+    /** Starts the chain afresh at these settings: no ramps, no order change, the beat grid
+        followed anew; for after a prepare or a reset. */
+    void startFrom (const EngineSettings& settings) noexcept;
     void applySettings (const EngineSettings& settings) noexcept;
     void snapRampsTo (const EngineSettings& settings) noexcept;
     void meterInput (const juce::AudioBuffer<float>& buffer, int numInputChannels) noexcept;
